@@ -1,0 +1,30 @@
+#pragma once
+// The seam between the virtual PC and a host back end. A display only shows what the
+// machine's video output holds and reads host input; an audio sink only takes samples.
+// Neither reaches into the machine beyond these calls.
+
+#include <cstdint>
+#include <span>
+
+namespace platform {
+
+class Machine;
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Shows the present picture; called when the program waits and now and then while it
+  // works. A back end redraws only what changed since its last call.
+  virtual void Present(Machine& machine) = 0;
+};
+
+// 16-bit signed stereo frames, left then right, at kAudioRateHz.
+constexpr int kAudioRateHz = 44100;
+
+class AudioSink {
+ public:
+  virtual ~AudioSink() = default;
+  virtual void Write(std::span<const int16_t> interleaved_stereo) = 0;
+};
+
+}  // namespace platform
