@@ -1,12 +1,24 @@
 // Builds a machine's devices and services for its profile. Each device model adds itself
 // here, in the order a PC's power-on self test would bring it up.
+#include "platform/bios_keyboard.h"
+#include "platform/bios_misc.h"
+#include "platform/bios_video.h"
 #include "platform/ems.h"
 #include "platform/machine.h"
+#include "platform/mouse_driver.h"
+#include "platform/vga.h"
 #include "platform/xms.h"
 
 namespace platform {
 
 void AssembleMachine(Machine& machine) {
+  // BIOS: equipment, memory size, clock tick; the video adapter and its BIOS; keyboard.
+  machine.Add(std::make_unique<BiosMisc>(machine));
+  machine.Add(std::make_unique<Vga>(machine));
+  machine.Add(std::make_unique<BiosVideo>(machine));
+  machine.Add(std::make_unique<BiosKeyboard>(machine));
+  // The mouse driver, loaded like a TSR; without a mouse int 33h stays an IRET.
+  if (machine.profile().mouse) machine.Add(std::make_unique<MouseDriver>(machine));
   // Memory drivers, as CONFIG.SYS loads them after DOS: they hook vectors DOS has set.
   InstallXms(machine);
   InstallEms(machine);

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libsdl2-dev)
+  libpng-dev libsdl2-dev zlib1g-dev console-setup-linux)
 test_packages=(tmux xvfb imagemagick giflib-tools netpbm libgif-dev clang)
 
 wanted=("${build_packages[@]}")
