@@ -3,6 +3,7 @@
 #include "platform/bios_keyboard.h"
 #include "platform/bios_misc.h"
 #include "platform/bios_video.h"
+#include "platform/dos.h"
 #include "platform/ems.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
@@ -17,6 +18,8 @@ void AssembleMachine(Machine& machine) {
   machine.Add(std::make_unique<Vga>(machine));
   machine.Add(std::make_unique<BiosVideo>(machine));
   machine.Add(std::make_unique<BiosKeyboard>(machine));
+  // DOS: int 21h, drives over host directories (mapped later by the launcher), the heap.
+  machine.Add(std::make_unique<Dos>(machine));
   // The mouse driver, loaded like a TSR; without a mouse int 33h stays an IRET.
   if (machine.profile().mouse) machine.Add(std::make_unique<MouseDriver>(machine));
   // Memory drivers, as CONFIG.SYS loads them after DOS: they hook vectors DOS has set.

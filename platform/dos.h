@@ -323,9 +323,12 @@ class Dos : public Component {
 
   Drive* DriveAt(char letter);
   const Drive* DriveAt(char letter) const;
-  DosError Resolve(std::string_view name, Resolved& out) const;
+  // lenient: components that do not exist are kept as spelled instead of failing.
+  DosError Resolve(std::string_view name, Resolved& out, bool lenient = false) const;
   DosError HandleAt(uint16_t handle, OpenFile*& file);
-  Drive* DriveOfHost(const std::filesystem::path& host);
+  DosError NewHandle(std::unique_ptr<OpenFile> file, uint16_t& handle);
+  // Applies a file's change of size to its drive's free-space limit.
+  void Account(char drive, int64_t grown_bytes);
   DosError CheckWritable(const Resolved& r) const;
   void HandleInt21(Regs& regs);
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos.h"
+
 namespace rtl {
 
 // An untyped file with records of one byte.
@@ -58,6 +60,7 @@ class File {
   bool Usable();
 
   std::string name_;
+  platform::Dos* dos_ = nullptr;  // the DOS the file was opened on
   bool open_ = false;
   uint16_t handle_ = 0;
 };
@@ -109,12 +112,16 @@ class TextFile {
  private:
   enum class Mode { kClosed, kInput, kOutput };
   bool Usable(Mode wanted);
+  void OpenAs(Mode mode);
+  void CloseQuietly();
   // The next byte without taking it; -1 at the end of the file.
   int Peek();
   bool FillBuffer();
+  platform::DosError WriteOut();
   void FlushBuffer(bool report);
 
   std::string name_;
+  platform::Dos* dos_ = nullptr;
   Mode mode_ = Mode::kClosed;
   uint16_t handle_ = 0;
   size_t buffer_size_ = 512;
