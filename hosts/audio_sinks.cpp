@@ -1,0 +1,107 @@
+#include "hosts/audio_sinks.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace hosts {
+
+namespace {
+constexpr uint32_t kHeaderBytes = 44;
+// The RIFF size field is 32 bits: the data stops at the last whole frame that fits.
+constexpr uint32_t kMaxDataBytes = (UINT32_MAX - (kHeaderBytes - 8)) / 4 * 4;
+
+void Put16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  Put16(out, static_cast<uint16_t>(v));
+  Put16(out, static_cast<uint16_t>(v >> 16));
+}
+void PutTag(std::vector<uint8_t>& out, const char (&tag)[5]) {
+  out.insert(out.end(), tag, tag + 4);
+}
+}  // namespace
+
+std::unique_ptr<WavAudioSink> WavAudioSink::Create(const std::string& path, std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    error = "cannot create the sound file " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  std::unique_ptr<WavAudioSink> sink(new WavAudioSink(file));
+  if (!sink->WriteHeader(0)) {
+    error = "cannot write the sound file " + path;
+    return nullptr;
+  }
+  return sink;
+}
+
+WavAudioSink::~WavAudioSink() {
+  Close();
+}
+
+bool WavAudioSink::WriteHeader(uint32_t data_bytes) {
+  constexpr uint16_t kChannels = 2, kBits = 16;
+  constexpr uint32_t kRate = platform::kAudioRateHz;
+  std::vector<uint8_t> h;
+  PutTag(h, "RIFF");
+  Put32(h, kHeaderBytes - 8 + data_bytes);
+  PutTag(h, "WAVE");
+  PutTag(h, "fmt ");
+  Put32(h, 16);
+  Put16(h, 1);  // PCM
+  Put16(h, kChannels);
+  Put32(h, kRate);
+  Put32(h, kRate * kChannels * kBits / 8);
+  Put16(h, kChannels * kBits / 8);
+  Put16(h, kBits);
+  PutTag(h, "data");
+  Put32(h, data_bytes);
+  if (std::fseek(file_, 0, SEEK_SET) != 0 ||
+      std::fwrite(h.data(), 1, h.size(), file_) != h.size()) {
+    failed_ = true;
+  }
+  return !failed_;
+}
+
+void WavAudioSink::Write(std::span<const int16_t> interleaved_stereo) {
+  if (!file_ || failed_) return;
+  size_t bytes = interleaved_stereo.size() / 2 * 4;
+  bytes = std::min<size_t>(bytes, kMaxDataBytes - data_bytes_);
+  std::vector<uint8_t> out;
+  out.reserve(bytes);
+  for (size_t i = 0; i < bytes / 2; ++i) Put16(out, static_cast<uint16_t>(interleaved_stereo[i]));
+  if (std::fwrite(out.data(), 1, out.size(), file_) != out.size()) {
+    failed_ = true;
+    return;
+  }
+  data_bytes_ += static_cast<uint32_t>(bytes);
+}
+
+bool WavAudioSink::Close() {
+  if (!file_) return !failed_;
+  if (!failed_) WriteHeader(data_bytes_);
+  if (std::fclose(file_) != 0) failed_ = true;
+  file_ = nullptr;
+  return !failed_;
+}
+
+std::unique_ptr<platform::AudioSink> OpenAudioSink(std::string_view spec, std::string& error) {
+  // A real-time sink for "host" belongs here once the host's sound output exists.
+  if (spec == "null" || spec == "host") return std::make_unique<NullAudioSink>();
+  if (spec.starts_with("wav:")) {
+    std::string path(spec.substr(4));
+    if (path.empty()) {
+      error = "SNX_AUDIO: wav: needs a file name (wav:PATH)";
+      return nullptr;
+    }
+    return WavAudioSink::Create(path, error);
+  }
+  error = "SNX_AUDIO: expected null, host or wav:PATH, not \"" + std::string(spec) + "\"";
+  return nullptr;
+}
+
+}  // namespace hosts

@@ -1,0 +1,117 @@
+// The audio sinks: a WAVE file that any reader accepts, and failures reported, not crashed.
+#include "hosts/audio_sinks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace hosts {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24;
+}
+uint16_t Le16(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+std::string Tag(const std::vector<uint8_t>& b, size_t at) {
+  return std::string(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 4);
+}
+
+class WavSinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("snx_wav_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(WavSinkTest, HeaderDescribesTheFramesWritten) {
+  const fs::path path = dir_ / "out.wav";
+  std::string error;
+  {
+    auto sink = WavAudioSink::Create(path.string(), error);
+    ASSERT_TRUE(sink) << error;
+    const std::vector<int16_t> first = {1, -1, 32767, -32768};
+    const std::vector<int16_t> second = {0x1234, -0x1234};
+    sink->Write(first);
+    sink->Write(second);
+    EXPECT_EQ(sink->frames_written(), 3u);
+  }  // the destructor fixes up the header
+  const auto b = ReadAll(path);
+  ASSERT_EQ(b.size(), 44u + 12u);
+  EXPECT_EQ(Tag(b, 0), "RIFF");
+  EXPECT_EQ(Le32(b, 4), b.size() - 8);
+  EXPECT_EQ(Tag(b, 8), "WAVE");
+  EXPECT_EQ(Tag(b, 12), "fmt ");
+  EXPECT_EQ(Le32(b, 16), 16u);
+  EXPECT_EQ(Le16(b, 20), 1);       // PCM
+  EXPECT_EQ(Le16(b, 22), 2);       // stereo
+  EXPECT_EQ(Le32(b, 24), 44100u);  // rate
+  EXPECT_EQ(Le32(b, 28), 44100u * 4);
+  EXPECT_EQ(Le16(b, 32), 4);   // block align
+  EXPECT_EQ(Le16(b, 34), 16);  // bits
+  EXPECT_EQ(Tag(b, 36), "data");
+  EXPECT_EQ(Le32(b, 40), 12u);
+  const std::vector<int16_t> expected = {1, -1, 32767, -32768, 0x1234, -0x1234};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(static_cast<int16_t>(Le16(b, 44 + 2 * i)), expected[i]) << i;
+  }
+}
+
+TEST_F(WavSinkTest, EmptyRunIsAValidEmptyFile) {
+  const fs::path path = dir_ / "empty.wav";
+  std::string error;
+  auto sink = WavAudioSink::Create(path.string(), error);
+  ASSERT_TRUE(sink);
+  EXPECT_TRUE(sink->Close());
+  EXPECT_TRUE(sink->Close());  // closing twice is harmless
+  const auto b = ReadAll(path);
+  ASSERT_EQ(b.size(), 44u);
+  EXPECT_EQ(Le32(b, 4), 36u);
+  EXPECT_EQ(Le32(b, 40), 0u);
+}
+
+TEST_F(WavSinkTest, SpecsAndFailuresGiveErrorsNotCrashes) {
+  struct Case {
+    std::string spec;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"null", true},
+      {"host", true},
+      {"wav:" + (dir_ / "a.wav").string(), true},
+      {"wav:" + (dir_ / "no_such_dir" / "a.wav").string(), false},
+      {"wav:" + dir_.string(), false},  // a directory
+      {"wav:", false},
+      {"", false},
+      {"WAV:x.wav", false},
+      {"speaker", false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto sink = OpenAudioSink(c.spec, error);
+    EXPECT_EQ(sink != nullptr, c.opens) << c.spec;
+    EXPECT_EQ(error.empty(), c.opens) << c.spec << ": " << error;
+    if (sink) sink->Write(std::vector<int16_t>{5, 6});
+  }
+  EXPECT_EQ(fs::file_size(dir_ / "a.wav"), 48u);
+}
+
+}  // namespace
+}  // namespace hosts
