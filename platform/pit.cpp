@@ -87,8 +87,10 @@ void PitCounter::SetGate(bool high, int64_t tick) {
     case 0:
     case 4:  // pauses and resumes where it stood
       if (!has_count_ || run_.forced >= 0) break;
-      run_.c0 = run_.C(tick);
-      run_.start_tick = tick;
+      if (tick >= run_.start_tick) {  // else the count has not even loaded yet
+        run_.c0 = run_.C(tick);
+        run_.start_tick = tick;
+      }
       run_.counting = high;
       break;
     case 1:
