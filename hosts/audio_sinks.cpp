@@ -89,18 +89,18 @@ bool WavAudioSink::Close() {
   return !failed_;
 }
 
-std::unique_ptr<platform::AudioSink> OpenAudioSink(std::string_view spec, std::string& error) {
+std::unique_ptr<platform::AudioSink> OpenAudioSink(std::string_view setting, std::string& error) {
   // A real-time sink for "host" belongs here once the host's sound output exists.
-  if (spec == "null" || spec == "host") return std::make_unique<NullAudioSink>();
-  if (spec.starts_with("wav:")) {
-    std::string path(spec.substr(4));
+  if (setting == "null" || setting == "host") return std::make_unique<NullAudioSink>();
+  if (setting.starts_with("wav:")) {
+    std::string path(setting.substr(4));
     if (path.empty()) {
       error = "SNX_AUDIO: wav: needs a file name (wav:PATH)";
       return nullptr;
     }
     return WavAudioSink::Create(path, error);
   }
-  error = "SNX_AUDIO: expected null, host or wav:PATH, not \"" + std::string(spec) + "\"";
+  error = "SNX_AUDIO: expected null, host or wav:PATH, not \"" + std::string(setting) + "\"";
   return nullptr;
 }
 

@@ -50,6 +50,6 @@ class WavAudioSink : public platform::AudioSink {
 
 // Opens the sink an SNX_AUDIO value names: "null", "host" or "wav:PATH". An unknown value
 // or a file that cannot be created gives nullptr and a one-line reason in error.
-std::unique_ptr<platform::AudioSink> OpenAudioSink(std::string_view spec, std::string& error);
+std::unique_ptr<platform::AudioSink> OpenAudioSink(std::string_view setting, std::string& error);
 
 }  // namespace hosts

@@ -87,9 +87,9 @@ TEST_F(WavSinkTest, EmptyRunIsAValidEmptyFile) {
   EXPECT_EQ(Le32(b, 40), 0u);
 }
 
-TEST_F(WavSinkTest, SpecsAndFailuresGiveErrorsNotCrashes) {
+TEST_F(WavSinkTest, SettingsAndFailuresGiveErrorsNotCrashes) {
   struct Case {
-    std::string spec;
+    std::string setting;
     bool opens;
   };
   const Case cases[] = {
@@ -105,9 +105,9 @@ TEST_F(WavSinkTest, SpecsAndFailuresGiveErrorsNotCrashes) {
   };
   for (const Case& c : cases) {
     std::string error;
-    auto sink = OpenAudioSink(c.spec, error);
-    EXPECT_EQ(sink != nullptr, c.opens) << c.spec;
-    EXPECT_EQ(error.empty(), c.opens) << c.spec << ": " << error;
+    auto sink = OpenAudioSink(c.setting, error);
+    EXPECT_EQ(sink != nullptr, c.opens) << c.setting;
+    EXPECT_EQ(error.empty(), c.opens) << c.setting << ": " << error;
     if (sink) sink->Write(std::vector<int16_t>{5, 6});
   }
   EXPECT_EQ(fs::file_size(dir_ / "a.wav"), 48u);
