@@ -98,12 +98,11 @@ void MouseDriver::Int33(Regs& r) {
       r.dx = static_cast<uint16_t>(y_);
       break;
     case 0x04: {
-      int x = static_cast<int16_t>(r.cx), y = static_cast<int16_t>(r.dx);
+      MoveTo(static_cast<int16_t>(r.cx), static_cast<int16_t>(r.dx));
       if (TextMode()) {
-        x &= ~7;
-        y &= ~7;
+        x_ &= ~7;
+        y_ &= ~7;
       }
-      MoveTo(x, y);
       break;
     }
     case 0x05:
