@@ -1,0 +1,138 @@
+#include "hosts/launcher.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosts/audio_sinks.h"
+#include "hosts/headless_display.h"
+#include "hosts/sdl_display.h"
+#include "hosts/settings.h"
+#include "hosts/terminal_display.h"
+#include "hosts/terminal_session.h"
+#include "platform/dos.h"
+#include "platform/input_script.h"
+#include "platform/machine.h"
+#include "platform/run.h"
+#include "platform/screen_file.h"
+
+namespace hosts {
+
+namespace {
+
+std::filesystem::path ProgramDirectory(const char* arg0) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", ec);
+  if (ec) self = std::filesystem::absolute(arg0 ? arg0 : ".", ec);
+  return self.parent_path();
+}
+
+std::string AudioSetting(const LaunchSettings& s) {
+  switch (s.audio) {
+    case AudioKind::kHost:
+      return "host";
+    case AudioKind::kWav:
+      return "wav:" + s.wav_path.string();
+    case AudioKind::kNull:
+      break;
+  }
+  return "null";
+}
+
+int BadSetting(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  return kExitBadSetting;
+}
+
+}  // namespace
+
+int Launch(int argc, char** argv, const ProgramMain& main) {
+  bool out_is_terminal = isatty(STDOUT_FILENO) == 1;
+  LaunchSettings settings;
+  std::string error;
+  if (!ParseSettings([](const char* name) { return std::getenv(name); }, out_is_terminal, settings,
+                     error)) {
+    return BadSetting(error);
+  }
+
+  // Everything the machine points at outlives it: its devices flush into the audio sink and
+  // may show a last picture while it goes down.
+  std::unique_ptr<platform::AudioSink> audio = OpenAudioSink(AudioSetting(settings), error);
+  if (!audio) return BadSetting("SNX_AUDIO: " + error);
+  TerminalSession session;
+  std::unique_ptr<platform::Display> display;
+  std::unique_ptr<platform::InputSource> input;
+  platform::Machine machine(settings.profile, settings.clock);
+
+  bool keyboard_is_terminal = !settings.has_script && isatty(STDIN_FILENO) == 1;
+  TerminalOptions terminal;
+  switch (settings.display) {
+    case DisplayKind::kSdl: {
+      WindowHost window;
+      if (!OpenSdlDisplay(machine, window, error)) return BadSetting(error);
+      display = std::move(window.display);
+      input = std::move(window.input);
+      terminal.screen = false;  // the terminal keeps its echo off while a window is up
+      break;
+    }
+    case DisplayKind::kTerminal:
+      terminal.screen = true;
+      terminal.mouse = keyboard_is_terminal;
+      display = std::make_unique<TerminalDisplay>(
+          STDOUT_FILENO, &session, DetectColorDepth(std::getenv("TERM"), std::getenv("COLORTERM")));
+      break;
+    case DisplayKind::kHeadless:
+      terminal.screen = false;
+      display = std::make_unique<HeadlessDisplay>();
+      break;
+  }
+  machine.SetDisplay(display.get());
+  machine.SetAudio(audio.get());
+  if (auto* dos = machine.Find<platform::Dos>()) {
+    for (const auto& [letter, dir] : settings.drives) dos->MapDrive(letter, dir);
+    std::error_code ec;
+    dos->SetDefaultDrives(ProgramDirectory(argc > 0 ? argv[0] : nullptr),
+                          std::filesystem::current_path(ec));
+  }
+  if (!settings.snapshots.empty()) InstallSnapshots(machine, settings.snapshots);
+
+  std::vector<std::string> args(argv, argv + argc);
+  platform::ProgramRun run(machine, std::move(args));
+  // The terminal shows the program's screen: its error lines wait for the end.
+  run.CaptureErrors(settings.display != DisplayKind::kHeadless);
+
+  // Raw keyboard (no echo) whenever stdin is a terminal, also under a script, so that keys
+  // typed meanwhile neither show nor wait in the shell afterwards.
+  terminal.raw_input = true;
+  session.Begin(STDIN_FILENO, STDOUT_FILENO, terminal);
+  if (settings.has_script) {
+    input = std::make_unique<platform::ScriptInput>(std::move(settings.script));
+  } else if (!input) {
+    input = std::make_unique<TerminalInput>(STDIN_FILENO, session.wake_fd());
+  }
+  machine.SetInput(input.get());
+
+  platform::RunOutcome outcome = platform::RunProgram(run, [&] {
+    if (settings.screen_in) platform::LoadScreen(machine, *settings.screen_in);
+    return main();
+  });
+
+  std::string screen_error;
+  if (!settings.screen_out.empty()) {
+    platform::WriteScreenFile(settings.screen_out, platform::CaptureScreen(machine), screen_error);
+  }
+  session.End();
+  if (settings.display != DisplayKind::kHeadless && !run.errors().empty()) {
+    std::fputs(run.errors().c_str(), stderr);
+  }
+  if (!screen_error.empty()) std::fprintf(stderr, "SNX_SCREEN_OUT: %s\n", screen_error.c_str());
+  std::fflush(stderr);
+  return outcome.exit_code & 0xFF;
+}
+
+}  // namespace hosts

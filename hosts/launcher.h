@@ -1,0 +1,27 @@
+#pragma once
+// The start of every program: the real main() of SNX300, SETUP, CADENZA and the tools is
+//
+//   int main(int argc, char** argv) { return hosts::Launch(argc, argv, engine::Main); }
+//
+// Launch reads the SNX_* settings (settings.h; a bad one ends with status 64 before
+// anything happens), builds the machine of SNX_MACHINE with its clock, display, input
+// (the script of SNX_KEYS or SNX_INPUT, else the terminal's keyboard), audio sink and
+// drives, loads SNX_SCREEN_IN, runs the program's main on it, writes SNX_SCREEN_OUT on
+// every end, gives the terminal back and returns the exit status: the program's exit code
+// (low 8 bits), 64 for a bad setting, 250 for an exhausted input script.
+//
+// Lines the program writes to standard error while the terminal shows its screen are held
+// back and printed once the terminal is given back.
+
+#include <functional>
+
+namespace hosts {
+
+// The program's own main: arguments through platform::CurrentRun().args().
+using ProgramMain = std::function<int()>;
+
+constexpr int kExitBadSetting = 64;
+
+int Launch(int argc, char** argv, const ProgramMain& main);
+
+}  // namespace hosts

@@ -1,0 +1,174 @@
+#include "hosts/settings.h"
+
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+namespace hosts {
+
+namespace {
+
+constexpr size_t kMaxScriptBytes = 1 << 20;
+
+std::string Quoted(std::string_view s) {
+  return "\"" + std::string(s) + "\"";
+}
+
+bool DirectoryOfFileExists(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::path dir = file.parent_path();
+  if (dir.empty()) dir = ".";
+  return std::filesystem::is_directory(dir, ec) && !std::filesystem::is_directory(file, ec);
+}
+
+bool ReadSmallFile(const std::filesystem::path& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text.clear();
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxScriptBytes) return false;
+  }
+  return !in.bad();
+}
+
+}  // namespace
+
+bool ParseSettings(const EnvLookup& env, bool stdout_is_terminal, LaunchSettings& settings,
+                   std::string& error) {
+  LaunchSettings s;
+  auto get = [&](const char* name) -> std::optional<std::string> {
+    const char* v = env(name);
+    if (!v || !*v) return std::nullopt;
+    return std::string(v);
+  };
+
+  if (auto v = get("SNX_DISPLAY")) {
+    static constexpr std::pair<std::string_view, DisplayKind> kDisplays[] = {
+        {"terminal", DisplayKind::kTerminal},
+        {"sdl", DisplayKind::kSdl},
+        {"headless", DisplayKind::kHeadless}};
+    bool found = false;
+    for (const auto& [name, kind] : kDisplays) {
+      if (*v == name) s.display = kind, found = true;
+    }
+    if (!found) {
+      error = "SNX_DISPLAY: expected terminal, sdl or headless, not " + Quoted(*v);
+      return false;
+    }
+  } else {
+    s.display = stdout_is_terminal ? DisplayKind::kTerminal : DisplayKind::kHeadless;
+  }
+
+  const char* keys = env("SNX_KEYS");
+  std::optional<std::string> input = get("SNX_INPUT");
+  if (keys && input) {
+    error = "SNX_KEYS, SNX_INPUT: expected one input script, not both";
+    return false;
+  }
+  std::string script_error;
+  if (keys) {
+    if (!platform::ParseInputScript(keys, s.script, script_error)) {
+      error = "SNX_KEYS: " + script_error;
+      return false;
+    }
+    s.has_script = true;
+  } else if (input) {
+    std::string text;
+    if (!ReadSmallFile(*input, text)) {
+      error = "SNX_INPUT: cannot read " + Quoted(*input) +
+              " (expected the path of an input script file up to 1 MB)";
+      return false;
+    }
+    if (!platform::ParseInputScript(text, s.script, script_error)) {
+      error = "SNX_INPUT: " + *input + ": " + script_error;
+      return false;
+    }
+    s.has_script = true;
+  }
+
+  if (auto v = get("SNX_CLOCK")) {
+    if (*v == "real") {
+      s.clock = platform::ClockMode::kReal;
+    } else if (*v == "virtual") {
+      s.clock = platform::ClockMode::kVirtual;
+    } else {
+      error = "SNX_CLOCK: expected real or virtual, not " + Quoted(*v);
+      return false;
+    }
+  } else {
+    s.clock = s.display == DisplayKind::kHeadless ? platform::ClockMode::kVirtual
+                                                  : platform::ClockMode::kReal;
+  }
+
+  if (auto v = get("SNX_SCREEN_IN")) {
+    platform::ScreenFile screen;
+    std::string screen_error;
+    if (!platform::ReadScreenFile(*v, screen, screen_error)) {
+      error = "SNX_SCREEN_IN: " + screen_error;
+      return false;
+    }
+    s.screen_in = std::move(screen);
+  }
+  if (auto v = get("SNX_SCREEN_OUT")) {
+    if (!DirectoryOfFileExists(*v)) {
+      error = "SNX_SCREEN_OUT: expected a file path in an existing directory, not " + Quoted(*v);
+      return false;
+    }
+    s.screen_out = *v;
+  }
+  if (auto v = get("SNX_SNAPSHOTS")) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(*v, ec)) {
+      error = "SNX_SNAPSHOTS: expected an existing directory, not " + Quoted(*v);
+      return false;
+    }
+    s.snapshots = *v;
+  }
+
+  if (auto v = get("SNX_AUDIO")) {
+    s.audio_given = true;
+    if (*v == "host") {
+      s.audio = AudioKind::kHost;
+    } else if (*v == "null") {
+      s.audio = AudioKind::kNull;
+    } else if (v->rfind("wav:", 0) == 0 && v->size() > 4 && DirectoryOfFileExists(v->substr(4))) {
+      s.audio = AudioKind::kWav;
+      s.wav_path = v->substr(4);
+    } else {
+      error =
+          "SNX_AUDIO: expected host, null or wav:PATH with PATH in an existing directory, "
+          "not " +
+          Quoted(*v);
+      return false;
+    }
+  } else {
+    s.audio = s.display == DisplayKind::kHeadless ? AudioKind::kNull : AudioKind::kHost;
+  }
+
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string name = std::string("SNX_DRIVE_") + letter;
+    if (auto v = get(name.c_str())) {
+      std::error_code ec;
+      if (!std::filesystem::is_directory(*v, ec)) {
+        error = name + ": expected an existing directory, not " + Quoted(*v);
+        return false;
+      }
+      s.drives.emplace_back(letter, *v);
+    }
+  }
+
+  if (auto v = get("SNX_MACHINE")) {
+    std::string profile_error;
+    if (!platform::ParseMachineProfile(*v, s.profile, profile_error)) {
+      error = "SNX_MACHINE: " + profile_error;
+      return false;
+    }
+  }
+
+  settings = std::move(s);
+  return true;
+}
+
+}  // namespace hosts

@@ -1,0 +1,46 @@
+#pragma once
+// The SNX_* environment settings of a program start, read and checked in one place before
+// anything happens. A value that cannot be understood gives one line naming the variable
+// and what was expected; the launcher prints it and ends with status 64.
+//
+// An empty value counts as unset, except for SNX_KEYS, where it is an empty script (the run
+// ends with 250 at its first wait for input).
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/input_script.h"
+#include "platform/profile.h"
+#include "platform/screen_file.h"
+
+namespace hosts {
+
+enum class DisplayKind { kTerminal, kSdl, kHeadless };
+enum class AudioKind { kHost, kWav, kNull };
+
+struct LaunchSettings {
+  DisplayKind display = DisplayKind::kTerminal;
+  bool has_script = false;  // SNX_KEYS or SNX_INPUT given
+  std::vector<platform::ScriptStep> script;
+  platform::ClockMode clock = platform::ClockMode::kReal;
+  std::optional<platform::ScreenFile> screen_in;
+  std::filesystem::path screen_out;  // empty: none
+  std::filesystem::path snapshots;   // empty: none
+  AudioKind audio = AudioKind::kNull;
+  bool audio_given = false;  // SNX_AUDIO was set (host output must then be tried)
+  std::filesystem::path wav_path;
+  std::vector<std::pair<char, std::filesystem::path>> drives;  // letter A-Z, directory
+  platform::MachineProfile profile;
+};
+
+// Looks a variable up; nullptr when unset.
+using EnvLookup = std::function<const char*(const char* name)>;
+
+bool ParseSettings(const EnvLookup& env, bool stdout_is_terminal, LaunchSettings& settings,
+                   std::string& error);
+
+}  // namespace hosts

@@ -1,0 +1,68 @@
+#pragma once
+// The terminal as the machine's screen and keyboard.
+//
+// TerminalDisplay draws the text screen through a TextScreen and a TerminalWriter into the
+// output fd. When the terminal is smaller than the screen it says so in the terminal and
+// draws nothing else until it is large enough; a resize or a resume redraws everything.
+// A graphics mode shows a notice that the picture needs the window display.
+//
+// TerminalInput reads the input fd (the terminal, or a pipe) through a TerminalDecoder.
+// Waiting uses poll(2), so a program waiting for a key costs the host no CPU. A pipe that
+// ends is used up like a script; a terminal that hangs up asks the program to end.
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "hosts/terminal_keys.h"
+#include "hosts/terminal_session.h"
+#include "hosts/terminal_writer.h"
+#include "hosts/text_screen.h"
+#include "platform/host.h"
+#include "platform/input.h"
+
+namespace hosts {
+
+class TerminalDisplay : public platform::Display {
+ public:
+  // session may be null (output is not a terminal): no size checks, no resize handling.
+  TerminalDisplay(int out_fd, TerminalSession* session, ColorDepth depth);
+
+  void Present(platform::Machine& machine) override;
+
+ private:
+  enum class Shown { kNothing, kText, kTooSmall, kGraphics };
+  void Notice(Shown what, const std::string& text);
+
+  int out_fd_;
+  TerminalSession* session_;
+  TerminalWriter writer_;
+  TextScreen screen_;
+  Shown shown_ = Shown::kNothing;
+  int term_cols_ = 0;
+  int term_rows_ = 0;
+  bool size_known_ = false;
+};
+
+class TerminalInput : public platform::InputSource {
+ public:
+  // wake_fd: an extra fd that ends a wait when readable (the session's), or -1.
+  TerminalInput(int in_fd, int wake_fd);
+
+  bool Take(int64_t now_ns, platform::InputEvent& event) override;
+  int64_t NextDueNs(int64_t now_ns) const override;
+  bool Exhausted() const override;
+  void WaitForInput(int64_t timeout_ns) override;
+
+ private:
+  void ReadAvailable();
+
+  int in_fd_;
+  int wake_fd_;
+  bool is_terminal_;
+  bool ended_ = false;
+  bool hung_up_ = false;  // a kQuit is owed to the program
+  TerminalDecoder decoder_;
+};
+
+}  // namespace hosts
