@@ -76,26 +76,28 @@ Ems::Ems(Machine& machine, uint16_t total_pages)
     machine_.memory().Map(page.base, page.base + kEmsPageBytes - 1, &page);
   }
 
-  const MachineProfile& profile = machine_.profile();
-  if (profile.qemm) {
-    uint8_t major = profile.qemm_major, minor = profile.qemm_minor;
+  if (machine_.profile().qemm) {
     qemm_entry_ = machine_.InstallHandlerAt({kEmsDriverSegment, kVendorEntryOffset},
-                                            [major, minor](Regs& regs) {
-                                              if (Hi(regs.ax) != 0x03) {
-                                                SetHi(regs.ax, kUndefined);
-                                                regs.carry = true;
-                                                return;
-                                              }
-                                              SetHi(regs.ax, kOk);
-                                              regs.bx = Word(major, minor);
-                                              regs.carry = false;
-                                            });
+                                            [this](Regs& regs) { VendorCall(regs); });
   }
 }
 
+// The vendor manager's own API; only its version call (AH = 03h) is there.
+void Ems::VendorCall(Regs& regs) {
+  if (Hi(regs.ax) != 0x03) {
+    SetHi(regs.ax, kUndefined);
+    regs.carry = true;
+    return;
+  }
+  SetHi(regs.ax, kOk);
+  regs.bx = Word(machine_.profile().qemm_major, machine_.profile().qemm_minor);
+  regs.carry = false;
+}
+
 Ems::~Ems() {
-  for (FramePage& page : frame_)
+  for (FramePage& page : frame_) {
     machine_.memory().Map(page.base, page.base + kEmsPageBytes - 1, nullptr);
+  }
 }
 
 Ems::Handle* Ems::Find(uint16_t handle) {

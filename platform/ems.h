@@ -85,6 +85,7 @@ class Ems : public Component {
   };
 
   void Call(Regs& regs);
+  void VendorCall(Regs& regs);
   uint8_t Allocate(uint16_t pages, uint16_t& handle);
   uint8_t MapPage(uint8_t physical, uint16_t logical, uint16_t handle);
   uint8_t Release(uint16_t handle);
