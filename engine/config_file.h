@@ -1,0 +1,47 @@
+#pragma once
+// SONAXS.CFG, the suite's shared settings file in the engine's directory: read once at
+// start-up into the run's PlayerSettings and the device catalogue's port variables, and
+// written back whole at the end of every run.
+//
+// The file is a DOS text file: the header "[Sonaxis]", then key=value lines. The reader
+// takes the keys in any order, ignores unknown ones and lets a later line win; the writer
+// always writes the header and the 21 keys in the fixed order (22 lines, CR LF).
+//
+// Writing goes to a temporary file beside the old one, which replaces the old file only
+// once it is complete. A failed write (disk full, read-only directory or file) stops the
+// engine with the run time's error number and leaves the old SONAXS.CFG as it was.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/player_settings.h"
+#include "sound/output_devices.h"
+
+namespace engine {
+
+constexpr std::string_view kConfigName = "SONAXS.CFG";
+constexpr std::string_view kConfigTempName = "SONAXS.$$$";
+constexpr std::string_view kConfigHeader = "[Sonaxis]";
+// Values are cut to this length before they are taken apart.
+constexpr std::size_t kMaxConfigValue = 70;
+
+// One line after the header (as read: at most 80 characters): split at the first "=" and
+// applied when the key is one of the file's keys (case-sensitive, whole).
+void ApplyConfigLine(std::string_view line, PlayerSettings& settings,
+                     sound::OutputDeviceState& devices);
+// device_index := the number of the last device named exactly settings.device; unchanged
+// when none is.
+void MatchDeviceIndex(PlayerSettings& settings, const sound::OutputDeviceState& devices);
+// The 22 lines of the file, header first, without line ends.
+std::vector<std::string> ConfigLines(const PlayerSettings& settings,
+                                     const sound::OutputDeviceState& devices);
+
+// Reads ProgramDir + SONAXS.CFG into the run's settings. A missing file or a foreign header
+// leaves the defaults. After a file with the right header, non-text files are opened read
+// only (the run time's FileMode 0) and device_index follows the Device name.
+void ReadConfig();
+// Writes the run's settings to ProgramDir + SONAXS.CFG.
+void WriteConfig();
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+// The dispatch table of the function codes.
+#include "engine/dispatch.h"
+
+namespace engine {
+
+namespace {
+
+using enum CodeTest;
+
+// In the order the tests run. Handlers join their rows as they are built:
+//   "349" ShowStillImage(FileArgument)      "0" PlayFli              "1" ViewScreenImage
+//   "2" ViewPicture                          "5", "10" ShowTextFile
+//   "67" the sample player (FileArgument, the code's first character)
+//   "8" ViewBitPage   "11" ChoosePlayingMode   "12" mixer panel   "13" welcome and about
+//   "14" ShowSystemInfo   "15" RunScreenSaver   "16" ChooseLzmodFilter
+//   "18" output device chooser   "19" MidiMenu   "20" SetupMenu   "21" DevicesMenu
+constexpr DispatchRow kTable[] = {
+    {kFirstCharacterIn, "349", nullptr},
+    {kEquals, "0", nullptr},
+    {kEquals, "1", nullptr},
+    {kEquals, "2", nullptr},
+    {kEquals, "5", nullptr},
+    {kEquals, "10", nullptr},
+    {kFirstCharacterIn, "67", nullptr},
+    {kEquals, "8", nullptr},
+    {kEquals, "11", nullptr},
+    {kEquals, "12", nullptr},
+    {kEquals, "13", nullptr},
+    {kEquals, "14", nullptr},
+    {kEquals, "15", nullptr},
+    {kEquals, "16", nullptr},
+    {kEquals, "18", nullptr},
+    {kEquals, "19", nullptr},
+    {kEquals, "20", nullptr},
+    {kEquals, "21", nullptr},
+    {kEquals, "99", [](EngineState&) {}},  // no task of its own
+};
+
+}  // namespace
+
+std::span<const DispatchRow> DispatchTable() {
+  return kTable;
+}
+
+bool RowMatches(const DispatchRow& row, std::string_view function_code) {
+  switch (row.test) {
+    case kFirstCharacterIn:
+      return !function_code.empty() && row.codes.find(function_code[0]) != std::string_view::npos;
+    case kEquals:
+      return function_code == row.codes;
+  }
+  return false;
+}
+
+void Dispatch(EngineState& engine) {
+  for (const DispatchRow& row : kTable) {
+    if (row.handler != nullptr && RowMatches(row, engine.function_code)) row.handler(engine);
+  }
+}
+
+}  // namespace engine
