@@ -53,7 +53,10 @@ void MouseDriver::MoveTo(int x, int y) {
 void MouseDriver::Event(const InputEvent& e) {
   int x = e.x, y = e.y;
   if (e.in_cells) {
-    x = (e.x - 1) * 8 + 4;
+    // Cells are 8 x 8 in 80-column text; 40-column text has 16-pixel-wide cells.
+    int cols = machine_.memory().Read16(kBdaBase + 0x4A);
+    int cell_w = TextMode() && cols > 0 && cols < 80 ? 640 / cols : 8;
+    x = (e.x - 1) * cell_w + cell_w / 2;
     y = (e.y - 1) * 8 + 4;
   }
   MoveTo(x, y);

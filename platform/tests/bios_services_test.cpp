@@ -505,6 +505,25 @@ TEST(Int10, TeletypeWrapsAndScrollsTheScreen) {
   EXPECT_EQ(Call(*m, 0x10, 0x0300).dx, Word(24, 0));
 }
 
+TEST(Int10, TextRendersGlyphsInThePaletteColours) {
+  auto m = MakeMachine();
+  struct Row {
+    int index;
+    uint32_t rgb;
+  } colours[] = {{0, 0x000000}, {1, 0x0000AA},  {6, 0xAA5500}, {7, 0xAAAAAA},
+                 {8, 0x555555}, {14, 0xFFFF55}, {15, 0xFFFFFF}};
+  for (const Row& c : colours) EXPECT_EQ(m->video_output()->TextColor(c.index), c.rgb) << c.index;
+
+  m->memory().Write16(0xB8000, 0x1EDB);  // full block, yellow on blue
+  m->memory().Write16(0xB8002, 0x1E20);  // blank
+  GraphicsView view;
+  m->video_output()->Render(view);
+  ASSERT_EQ(view.width, 640);
+  ASSERT_EQ(view.height, 400);
+  EXPECT_EQ(view.rgb[5 * 640 + 3], 0xFFFF55u);
+  EXPECT_EQ(view.rgb[5 * 640 + 8 + 3], 0x0000AAu);
+}
+
 // --- VGA ports --------------------------------------------------------------------------
 
 TEST(Vga, BlinkBitFollowsInt10AndTheAttributePort) {
