@@ -1,0 +1,78 @@
+// Screen-image reader.
+#include "viewers/decode/screen_image.h"
+
+#include <algorithm>
+
+#include "viewers/decode/byte_reader.h"
+
+namespace viewers {
+namespace {
+
+struct ModePlanes {
+  uint8_t mode;
+  uint16_t plane_size;
+};
+constexpr std::array<ModePlanes, 5> kModes = {{
+    {0x0D, 8000},   // 320 x 200, 16 colours
+    {0x0E, 16000},  // 640 x 200, 16 colours
+    {0x10, 28000},  // 640 x 350, 16 colours
+    {0x12, 38400},  // 640 x 480, 16 colours
+    {0x13, 64000},  // 320 x 200, 256 colours, one byte per pixel
+}};
+constexpr uint8_t kLinearMode = 0x13;
+constexpr uint8_t kDacMask = 0x3F;
+
+Rgb ReadRgb(ByteReader& in) {
+  Rgb colour;
+  colour.red = in.U8() & kDacMask;
+  colour.green = in.U8() & kDacMask;
+  colour.blue = in.U8() & kDacMask;
+  return colour;
+}
+
+}  // namespace
+
+uint16_t ScreenImagePlaneSize(uint8_t mode) {
+  auto it = std::find_if(kModes.begin(), kModes.end(),
+                         [mode](const ModePlanes& m) { return m.mode == mode; });
+  return it == kModes.end() ? 0 : it->plane_size;
+}
+
+ScreenImage DecodeScreenImage(std::span<const uint8_t> file) {
+  ScreenImage image;
+  ByteReader in(file);
+  std::span<const uint8_t> lead = in.Bytes(image.lead.size());
+  image.mode = in.U8();
+  if (in.failed()) {
+    image.error = ImageError::kReadPastEnd;
+    return image;
+  }
+  std::copy(lead.begin(), lead.end(), image.lead.begin());
+  image.plane_size = ScreenImagePlaneSize(image.mode);
+  if (image.plane_size == 0) {
+    image.error = ImageError::kBadScreenMode;
+    return image;
+  }
+
+  size_t plane_count = image.mode == kLinearMode ? 1 : image.planes.size();
+  for (size_t p = 0; p < plane_count; ++p) {
+    std::span<const uint8_t> plane = in.Bytes(image.plane_size);
+    image.planes[p].assign(plane.begin(), plane.end());
+  }
+  if (image.mode == kLinearMode) {
+    for (Rgb& colour : image.palette) colour = ReadRgb(in);
+  } else {
+    std::span<const uint8_t> registers = in.Bytes(image.palette_registers.size());
+    if (!in.failed())
+      std::copy(registers.begin(), registers.end(), image.palette_registers.begin());
+    for (Rgb& colour : image.register_colours) colour = ReadRgb(in);
+  }
+  if (in.failed()) {
+    ScreenImage failed;
+    failed.error = ImageError::kReadPastEnd;
+    return failed;
+  }
+  return image;
+}
+
+}  // namespace viewers

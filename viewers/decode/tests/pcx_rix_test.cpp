@@ -1,0 +1,314 @@
+// PCX and RIX readers: PCX files written by netpbm's ppmtopcx and read back by pcxtoppm;
+// hand-made files for the run-length rules, the stops and the RIX layout.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "viewers/decode/pcx_decoder.h"
+#include "viewers/decode/rix_decoder.h"
+#include "viewers/decode/still_image.h"
+#include "viewers/decode/tests/tool_support.h"
+
+namespace viewers {
+namespace {
+
+using test::HaveTool;
+using test::RunShell;
+using test::Scratch;
+
+// ---------------------------------------------------------------------------------------
+// PCX files written by ppmtopcx from a picture of known indices and a fixed palette order.
+
+// Colour i of the source palette, distinct for every i < 256.
+std::array<uint8_t, 3> SourceColour(int i) {
+  return {uint8_t(i), uint8_t(i * 37 + 11), uint8_t(255 - i)};
+}
+
+std::vector<uint8_t> Ppm(uint32_t width, uint32_t height, const std::vector<uint8_t>& indices) {
+  std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  std::vector<uint8_t> out(header.begin(), header.end());
+  for (uint8_t index : indices) {
+    auto rgb = SourceColour(index);
+    out.insert(out.end(), rgb.begin(), rgb.end());
+  }
+  return out;
+}
+
+struct PcxToolCase {
+  const char* name;
+  uint32_t width, height;
+  int colours;
+};
+
+const PcxToolCase kPcxToolCases[] = {
+    {"OneByOne", 1, 1, 2},          {"OddWidthPaddedScanLine", 7, 3, 16},
+    {"ScreenSized", 320, 200, 256}, {"ScanLineFillsTheLineBuffer", 1024, 6, 256},
+    {"Tall", 33, 700, 100},
+};
+
+void PrintTo(const PcxToolCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PcxToolTest : public ::testing::TestWithParam<PcxToolCase> {};
+
+TEST_P(PcxToolTest, DecodesWhatNetpbmWroteAndReadsBack) {
+  const PcxToolCase& c = GetParam();
+  if (!HaveTool("ppmtopcx") || !HaveTool("pcxtoppm")) GTEST_SKIP() << "netpbm not installed";
+  // Runs of 1 to 80 pixels of one index, so runs longer than 63 and literals both occur.
+  std::mt19937 random(c.width * 7919 + c.height);
+  std::vector<uint8_t> indices;
+  while (indices.size() < size_t{c.width} * c.height) {
+    uint8_t index = uint8_t(random() % c.colours);
+    size_t run = 1 + random() % 80;
+    indices.insert(indices.end(), std::min(run, c.width * c.height - indices.size()), index);
+  }
+  indices[0] = 0;
+  indices.back() = uint8_t(c.colours - 1);  // every palette entry is a colour ppmtopcx must keep
+  std::vector<uint8_t> palette_order(c.colours);
+  for (int i = 0; i < c.colours; ++i) palette_order[i] = uint8_t(i);
+
+  Scratch scratch;
+  test::WriteBytes(scratch.File("in.ppm"), Ppm(c.width, c.height, indices));
+  test::WriteBytes(scratch.File("palette.ppm"), Ppm(uint32_t(c.colours), 1, palette_order));
+  ASSERT_TRUE(RunShell("ppmtopcx -quiet -8bit -palette=" + scratch.Path("palette.ppm") + " " +
+                       scratch.Path("in.ppm") + " > " + scratch.Path("in.pcx")));
+  ASSERT_TRUE(
+      RunShell("pcxtoppm -quiet " + scratch.Path("in.pcx") + " > " + scratch.Path("back.ppm")));
+  std::vector<uint8_t> file = test::ReadBytes(scratch.File("in.pcx"));
+  test::RgbPicture back = test::ParsePpm(test::ReadBytes(scratch.File("back.ppm")));
+  ASSERT_TRUE(back.ok);
+
+  ImageRecord record = DecodePcx(file);
+  ASSERT_EQ(record.error, ImageError::kNone);
+  EXPECT_TRUE(record.complete);
+  EXPECT_EQ(record.width, c.width);
+  EXPECT_EQ(record.height, c.height);
+  EXPECT_GE(record.scan_line_bytes, c.width);
+  EXPECT_EQ(record.pixels, indices);
+  for (int i = 0; i < c.colours; ++i) {
+    auto rgb = SourceColour(i);
+    EXPECT_EQ(record.palette[i],
+              (Rgb{uint8_t(rgb[0] >> 2), uint8_t(rgb[1] >> 2), uint8_t(rgb[2] >> 2)}));
+  }
+  ASSERT_EQ(back.width * back.height, record.pixels.size());
+  for (size_t i = 0; i < record.pixels.size(); ++i) {
+    const Rgb& colour = record.palette[record.pixels[i]];
+    ASSERT_EQ(colour, (Rgb{uint8_t(back.rgb[3 * i] >> 2), uint8_t(back.rgb[3 * i + 1] >> 2),
+                           uint8_t(back.rgb[3 * i + 2] >> 2)}))
+        << "pixel " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Netpbm, PcxToolTest, ::testing::ValuesIn(kPcxToolCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// Hand-made PCX files.
+
+struct PcxFile {
+  uint16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  uint8_t planes = 1;
+  uint16_t bytes_per_plane = 1;
+  std::vector<uint8_t> data;
+  bool palette_marker = true;    // the 0Ch byte writers put before the palette
+  uint8_t palette_value = 0x40;  // every palette byte, unless set below
+  std::vector<uint8_t> palette;  // when not empty: the last 768 bytes
+};
+
+std::vector<uint8_t> Build(const PcxFile& pcx) {
+  std::vector<uint8_t> out(kPcxHeaderBytes, 0);
+  out[0] = 0x0A;
+  out[1] = 5;
+  out[2] = 1;
+  out[3] = 8;
+  auto put16 = [&out](size_t at, uint16_t v) {
+    out[at] = uint8_t(v);
+    out[at + 1] = uint8_t(v >> 8);
+  };
+  put16(4, pcx.xmin);
+  put16(6, pcx.ymin);
+  put16(8, pcx.xmax);
+  put16(10, pcx.ymax);
+  out[65] = pcx.planes;
+  put16(66, pcx.bytes_per_plane);
+  out.insert(out.end(), pcx.data.begin(), pcx.data.end());
+  if (pcx.palette_marker) out.push_back(0x0C);
+  if (pcx.palette.empty()) {
+    out.insert(out.end(), 768, pcx.palette_value);
+  } else {
+    out.insert(out.end(), pcx.palette.begin(), pcx.palette.end());
+  }
+  return out;
+}
+
+PcxFile Sized(uint16_t width, uint16_t height, uint16_t bytes_per_plane,
+              std::vector<uint8_t> data) {
+  PcxFile pcx;
+  pcx.xmax = uint16_t(width - 1);
+  pcx.ymax = uint16_t(height - 1);
+  pcx.bytes_per_plane = bytes_per_plane;
+  pcx.data = std::move(data);
+  return pcx;
+}
+
+struct PcxCase {
+  const char* name;
+  PcxFile file;
+  uint16_t width, height;
+  std::vector<uint8_t> pixels;
+  bool complete;
+};
+
+std::vector<PcxCase> PcxCases() {
+  std::vector<PcxCase> cases;
+  cases.push_back(
+      {"RunCrossesTheLineEnd", Sized(3, 2, 3, {0xC5, 7, 2}), 3, 2, {7, 7, 7, 7, 7, 2}, true});
+  cases.push_back(
+      {"RunOfZeroConsumesItsValue", Sized(2, 1, 2, {0xC0, 9, 1, 2}), 2, 1, {1, 2}, true});
+  std::vector<uint8_t> longest(63, 5);
+  longest.push_back(6);
+  cases.push_back({"LongestRunThenLiteral", Sized(64, 1, 64, {0xFF, 5, 6}), 64, 1, longest, true});
+  cases.push_back(
+      {"ValueWithTopBitsSetComesAsRun", Sized(1, 1, 1, {0xC1, 0xC5}), 1, 1, {0xC5}, true});
+  PcxFile offset = Sized(3, 1, 3, {1, 2, 3});
+  offset.xmin = 10;
+  offset.xmax = 12;
+  offset.ymin = 4;
+  offset.ymax = 4;
+  cases.push_back({"MinimumsOffsetTheSize", offset, 3, 1, {1, 2, 3}, true});
+  cases.push_back({"PaddingPastTheWidthIsDropped",
+                   Sized(2, 2, 3, {1, 2, 9, 3, 4, 9}),
+                   2,
+                   2,
+                   {1, 2, 3, 4},
+                   true});
+  PcxFile planes = Sized(3, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8});
+  planes.planes = 2;
+  cases.push_back({"TwoPlanesKeepTheFirstWidthBytes", planes, 3, 2, {1, 2, 3, 5, 6, 7}, true});
+  cases.push_back({"WidthPastTheScanLineIsZero",
+                   Sized(4, 2, 2, {1, 2, 3, 4}),
+                   4,
+                   2,
+                   {1, 2, 0, 0, 3, 4, 0, 0},
+                   true});
+
+  // Data run to the end of the file, the palette included: rows left after the data take
+  // the palette's bytes, then the file ends and the part row so far is kept.
+  PcxFile cut = Sized(2, 1000, 2, {1, 2, 3});
+  cut.palette_marker = false;
+  cut.palette_value = 5;
+  std::vector<uint8_t> kept(2000, 0);
+  std::fill(kept.begin(), kept.begin() + 771, 5);
+  kept[0] = 1;
+  kept[1] = 2;
+  kept[2] = 3;
+  cases.push_back({"FileEndsBeforeTheLastRow", cut, 2, 1000, kept, false});
+  PcxFile cut_run = cut;
+  cut_run.palette.assign(768, 5);
+  cut_run.palette.back() = 0xC5;
+  kept[770] = 0;
+  cases.push_back({"FileEndsInsideARun", cut_run, 2, 1000, kept, false});
+
+  cases.push_back({"ScanLineLongerThanTheBuffer",
+                   Sized(2, 1, uint16_t(kPcxLineBufferBytes + 1), {1, 2}),
+                   2,
+                   1,
+                   {0, 0},
+                   false});
+  PcxFile no_planes = Sized(2, 1, 2, {1, 2});
+  no_planes.planes = 0;
+  cases.push_back({"NoPlanes", no_planes, 2, 1, {0, 0}, false});
+  return cases;
+}
+
+TEST(PcxHandMade, Decodes) {
+  for (const PcxCase& c : PcxCases()) {
+    SCOPED_TRACE(c.name);
+    ImageRecord record = DecodePcx(Build(c.file));
+    EXPECT_EQ(record.error, ImageError::kNone);
+    EXPECT_EQ(record.width, c.width);
+    EXPECT_EQ(record.height, c.height);
+    EXPECT_EQ(record.complete, c.complete);
+    EXPECT_EQ(record.pixels, c.pixels);
+  }
+}
+
+TEST(PcxHandMade, PaletteIsTheLast768BytesWithOrWithoutMarker) {
+  for (bool marker : {true, false}) {
+    PcxFile pcx = Sized(1, 1, 1, {3});
+    pcx.palette_marker = marker;
+    for (int i = 0; i < 768; ++i) pcx.palette.push_back(uint8_t(i * 5));
+    ImageRecord record = DecodePcx(Build(pcx));
+    EXPECT_EQ(record.palette[0], (Rgb{0, 1, 2}));
+    EXPECT_EQ(record.palette[255],
+              (Rgb{uint8_t((765 * 5 & 255) >> 2), uint8_t((766 * 5 & 255) >> 2),
+                   uint8_t((767 * 5 & 255) >> 2)}));
+  }
+}
+
+TEST(PcxHandMade, ShortFilesAndRefusedStore) {
+  std::vector<uint8_t> file = Build(Sized(2, 2, 2, {1, 2, 3, 4}));
+  EXPECT_EQ(DecodePcx(std::span(file).first(100)).error, ImageError::kReadPastEnd);
+  EXPECT_EQ(DecodePcx(std::span(file).first(767)).error, ImageError::kReadPastEnd);
+  EXPECT_EQ(DecodePcx(std::span(file).first(768)).error, ImageError::kNone);
+  EXPECT_EQ(DecodePcx(file, DecodeLimits{3}).error, ImageError::kNoMemory);
+}
+
+// ---------------------------------------------------------------------------------------
+// RIX.
+
+std::vector<uint8_t> RixFile(uint16_t width, uint16_t height, std::vector<uint8_t> pixels) {
+  std::vector<uint8_t> out = {'R',
+                              'I',
+                              'X',
+                              '3',
+                              uint8_t(width),
+                              uint8_t(width >> 8),
+                              uint8_t(height),
+                              uint8_t(height >> 8),
+                              0xAF,
+                              0x00};
+  for (int i = 0; i < 768; ++i) out.push_back(uint8_t(i % 64));
+  out.insert(out.end(), {0xEE, 0xEF});  // the two bytes before the pixels
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  return out;
+}
+
+TEST(Rix, FirstPixelIsTheByteAt780) {
+  std::vector<uint8_t> file = RixFile(3, 2, {10, 11, 12, 13, 14, 15});
+  ASSERT_EQ(file[kRixPixelOffset], 10);
+  ImageRecord record = DecodeStillImage(file);
+  EXPECT_EQ(record.error, ImageError::kNone);
+  EXPECT_TRUE(record.complete);
+  EXPECT_EQ(record.width, 3);
+  EXPECT_EQ(record.height, 2);
+  EXPECT_EQ(record.pixels, (std::vector<uint8_t>{10, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(record.palette[0], (Rgb{0, 1, 2}));
+  EXPECT_EQ(record.palette[255], (Rgb{765 % 64, 766 % 64, 767 % 64}));
+}
+
+TEST(Rix, PaletteKeepsTheLowSixBits) {
+  std::vector<uint8_t> file = RixFile(1, 1, {0});
+  file[10] = 0xFF;
+  file[11] = 0x40;
+  EXPECT_EQ(DecodeRix(file).palette[0], (Rgb{63, 0, 2}));
+}
+
+TEST(Rix, ShortPixelsKeepWhatIsThere) {
+  ImageRecord record = DecodeRix(RixFile(3, 2, {10, 11, 12, 13}));
+  EXPECT_EQ(record.error, ImageError::kNone);
+  EXPECT_FALSE(record.complete);
+  EXPECT_EQ(record.pixels, (std::vector<uint8_t>{10, 11, 12, 13, 0, 0}));
+}
+
+TEST(Rix, HeaderCutIsReadPastEnd) {
+  std::vector<uint8_t> file = RixFile(1, 1, {});
+  EXPECT_EQ(DecodeRix(file).error, ImageError::kNone);
+  EXPECT_EQ(DecodeRix(std::span(file).first(779)).error, ImageError::kReadPastEnd);
+}
+
+}  // namespace
+}  // namespace viewers
