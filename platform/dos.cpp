@@ -263,6 +263,7 @@ void Dos::SetDefaultDrives(const fs::path& program_host_dir, const fs::path& she
     if (char c = free_letter('C')) MapDrive(c, shell_cwd_);
   }
   fs::path program_dir = Normalised(fs::absolute(program_host_dir));
+  program_dir_ = program_dir;
   bool program_is_root = false;
   for (const auto& [letter, drive] : drives_) program_is_root |= drive->root == program_dir;
   if (!program_is_root) {
@@ -410,6 +411,13 @@ DosError Dos::FullPath(std::string_view name, std::string& full) const {
 }
 
 std::string Dos::ProgramPath(std::string_view arg0) const {
+  // A bare name is a program the shell found on its search path: it lies in the
+  // program's directory.
+  if (!program_dir_.empty() && !arg0.empty() &&
+      arg0.find_first_of("/\\:") == std::string_view::npos) {
+    std::string dos = DosPathOf(program_dir_ / std::string(arg0));
+    if (!dos.empty()) return dos;
+  }
   if (!IsHostPath(arg0)) {
     std::string full;
     return FullPath(arg0, full) == DosError::kNone ? full : std::string(arg0);

@@ -20,6 +20,10 @@
 // Every component is looked up as the host spells it first and otherwise without regard
 // to ASCII letter case; among several case-insensitive matches the lowest in byte order
 // wins. A file that is created takes the name as the program spells it.
+// Host names that DOS could not hold (longer than 8.3, blanks, a leading dot, non-ASCII)
+// are listed by directory search under a short alias ("My Song.module" ->
+// "MYSONG~1.MOD", dos_names.h), so that they fit the programs' 12-character name cells;
+// the alias opens the file as the long name does.
 // A last component that names a registered character device (NUL, and whatever drivers
 // register: "SBDSP$") opens that device in any directory and with any extension, as DOS
 // does.
@@ -118,7 +122,7 @@ struct FindList;
 
 // One directory search in progress (the DOS disk transfer area of find first / next).
 struct FindData {
-  std::string name;  // the entry's name as the host spells it
+  std::string name;  // as the host spells it, or its short alias
   uint8_t attr = 0;
   DosDateTime stamp;
   uint32_t size = 0;  // bytes, capped at FFFFFFFFh
@@ -304,9 +308,11 @@ class Dos : public Component {
   void SetEnv(std::string_view name, std::string_view value);
   void ClearEnvironment() { environment_.clear(); }
 
-  // The fully expanded path of the program file (argument 0) as a DOS path: a DOS name
-  // expanded as FullPath does; a host path made absolute against the shell's directory
-  // (as SetDefaultDrives got it, else the process's) and turned into its DOS path.
+  // The fully expanded path of the program file (argument 0) as a DOS path: a bare name
+  // (no directory, as a shell gives a program found on its PATH) in the program's
+  // directory that SetDefaultDrives got; another DOS name expanded as FullPath does; a
+  // host path made absolute against the shell's directory (as SetDefaultDrives got it,
+  // else the process's) and turned into its DOS path.
   std::string ProgramPath(std::string_view arg0) const;
 
   uint16_t PspSegment() const { return kPspSegment; }
@@ -341,6 +347,7 @@ class Dos : public Component {
   std::vector<std::pair<std::string, std::string>> environment_;
   CountryInfo country_;
   std::filesystem::path shell_cwd_;
+  std::filesystem::path program_dir_;
   DosHeap heap_;
   uint32_t image_bytes_ = kDefaultImageBytes;
   FarPtr int21_;

@@ -50,13 +50,21 @@ std::optional<std::string> Lookup(const fs::path& dir, const std::string& name) 
   DIR* d = ::opendir(dir.c_str());
   if (!d) return std::nullopt;
   std::optional<std::string> best;
+  std::vector<std::string> all;
   while (dirent* entry = ::readdir(d)) {
     std::string_view candidate = entry->d_name;
-    if (EqualsNoCase(candidate, name) && (!best || candidate < *best))
+    if (EqualsNoCase(candidate, name) && (!best || candidate < *best)) {
       best = std::string(candidate);
+    }
+    if (candidate != "." && candidate != "..") all.emplace_back(candidate);
   }
   ::closedir(d);
-  return best;
+  if (best || name.find('~') == std::string::npos) return best;
+  // The short name a search gave for a long one.
+  for (const auto& [long_name, alias] : ShortAliases(all)) {
+    if (EqualsNoCase(alias, name)) return long_name;
+  }
+  return std::nullopt;
 }
 
 DosDateTime StampOf(const struct stat& info) {

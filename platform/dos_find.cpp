@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 
 #include "platform/dos.h"
 #include "platform/dos_internal.h"
@@ -39,8 +40,10 @@ bool AttributesWanted(uint8_t attr, uint8_t mask) {
   return (attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~mask) == 0;
 }
 
-detail::FindEntry EntryOf(const std::string& name, const struct stat& info) {
-  return {name, dos_host::AttributesOf(name, info), dos_host::StampOf(info),
+// host_name gives the attributes (a leading dot hides), shown the name the search gives.
+detail::FindEntry EntryOf(const std::string& host_name, const std::string& shown,
+                          const struct stat& info) {
+  return {shown, dos_host::AttributesOf(host_name, info), dos_host::StampOf(info),
           static_cast<uint32_t>(std::min<int64_t>(info.st_size, UINT32_MAX))};
 }
 
@@ -68,28 +71,36 @@ DosError Dos::FindFirst(std::string_view pattern, uint8_t attr_mask, FindData& f
   if (name.empty() || attr_mask == kAttrVolume) return DosError::kNoMoreFiles;  // no labels
 
   auto list = std::make_shared<detail::FindList>();
-  auto consider = [&](const std::string& entry_name, const struct stat& info) {
-    detail::FindEntry entry = EntryOf(entry_name, info);
-    if (AttributesWanted(entry.attr, attr_mask) && MatchPattern(name, entry_name)) {
+  // A long name is shown by its short alias; the pattern may match either.
+  auto consider = [&](const std::string& entry_name, const std::string& shown,
+                      const struct stat& info) {
+    detail::FindEntry entry = EntryOf(entry_name, shown, info);
+    if (AttributesWanted(entry.attr, attr_mask) &&
+        (MatchPattern(name, shown) || MatchPattern(name, entry_name))) {
       list->entries.push_back(std::move(entry));
     }
   };
   if (!r.is_root) {
-    consider(".", r.info);
+    consider(".", ".", r.info);
     struct stat parent {};
-    if (::stat((r.host / "..").c_str(), &parent) == 0) consider("..", parent);
+    if (::stat((r.host / "..").c_str(), &parent) == 0) consider("..", "..", parent);
   }
   size_t first_entry = list->entries.size();
+  std::vector<std::string> names;
   if (DIR* d = ::opendir(r.host.c_str())) {
     while (dirent* entry = ::readdir(d)) {
       std::string entry_name = entry->d_name;
-      if (entry_name == "." || entry_name == "..") continue;
-      struct stat info {};
-      if (::stat((r.host / entry_name).c_str(), &info) != 0) continue;
-      if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) continue;
-      consider(entry_name, info);
+      if (entry_name != "." && entry_name != "..") names.push_back(std::move(entry_name));
     }
     ::closedir(d);
+  }
+  std::map<std::string, std::string> aliases = ShortAliases(names);
+  for (const std::string& entry_name : names) {
+    struct stat info {};
+    if (::stat((r.host / entry_name).c_str(), &info) != 0) continue;
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) continue;
+    auto alias = aliases.find(entry_name);
+    consider(entry_name, alias == aliases.end() ? entry_name : alias->second, info);
   }
   std::sort(list->entries.begin() + static_cast<std::ptrdiff_t>(first_entry), list->entries.end(),
             [](const auto& a, const auto& b) { return LessNoCase(a.name, b.name); });

@@ -46,7 +46,8 @@ namespace dos_host {
 // The DOS error of a failed host call (errno).
 DosError ErrorOf(int error_number, DosError not_found = DosError::kFileNotFound);
 // The entry of dir called name: as spelled when it exists, else the lowest of the
-// case-insensitive matches; nothing when there is none.
+// case-insensitive matches, else the long name whose short alias it is; nothing when
+// there is none.
 std::optional<std::string> Lookup(const std::filesystem::path& dir, const std::string& name);
 // The DOS stamp of a host modification time (local time).
 DosDateTime StampOf(const struct stat& info);

@@ -2,6 +2,7 @@
 // Name rules of the DOS layer, apart from any file system: which names are host paths,
 // how DOS components are cleaned, ASCII case folding, and DOS wildcard matching.
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,16 @@ std::string CleanComponent(std::string_view component);
 // Characters DOS refuses in a name it creates: wildcards, < > | " and control codes.
 bool ValidNewName(std::string_view component);
 bool HasWildcards(std::string_view s);
+
+// A name DOS could hold as it is: 1-8 characters, optionally a dot and 1-3 more, all of
+// them ASCII characters DOS allows in names (either letter case).
+bool IsShortName(std::string_view name);
+// The short names that DOS programs see for the other names of one directory, by long
+// name, made as long-name file systems make them: up to six characters of the name,
+// upper case, "~" and a number, and up to three characters of the last extension
+// ("My Song.Module" -> "MYSONG~1.MOD"). Numbers count in name order and skip names
+// already taken. names: every entry of the directory.
+std::map<std::string, std::string> ShortAliases(const std::vector<std::string>& names);
 
 // DOS wildcard matching of one name against one pattern, without regard to case. Both are
 // split at their last dot into a name part and an extension ("." and ".." are whole name

@@ -50,7 +50,7 @@ TEST_F(DosTest, SearchHonoursAttributesAndListsDotsFirst) {
   // In a root there are no dot entries; directories and hidden files need their bits.
   EXPECT_EQ(Find("*.*", 0), "Alpha.PIC zeta.pic");
   EXPECT_EQ(last_error, DosError::kNoMoreFiles);
-  EXPECT_EQ(Find("C:\\*.*", kAttrAnyFile), ".hidden Alpha.PIC Pics zeta.pic");
+  EXPECT_EQ(Find("C:\\*.*", kAttrAnyFile), "Alpha.PIC HIDDEN~1 Pics zeta.pic");
   EXPECT_EQ(Find("*.pic", kAttrDirectory), "Alpha.PIC zeta.pic");
   EXPECT_EQ(Find("\\PICS\\*.*", kAttrDirectory), ". .. b.pic Inner");
   EXPECT_EQ(Find("pics\\*.*", 0), "b.pic");
@@ -68,6 +68,40 @@ TEST_F(DosTest, SearchHonoursAttributesAndListsDotsFirst) {
   EXPECT_EQ(find.size, 5u);
   EXPECT_EQ(find.attr, kAttrArchive);
   EXPECT_EQ(dos_.FindNext(find), DosError::kNoMoreFiles);
+}
+
+TEST_F(DosTest, LongHostNamesGetShortAliases) {
+  dir_.WriteFile("My Song One.module", "1");
+  dir_.WriteFile("My Song Two.module", "2");
+  dir_.WriteFile("MYSONG~1.MOD", "taken");  // a real short name keeps its own
+  dir_.WriteFile("readme.txt", "");
+  dir_.MakeDir("Long Directory Name");
+  dir_.WriteFile("Long Directory Name/x.amf", "");
+
+  EXPECT_EQ(Find("*.*", kAttrDirectory),
+            "LONGDI~1 MYSONG~1.MOD MYSONG~2.MOD MYSONG~3.MOD readme.txt");
+  EXPECT_EQ(Find("*.module", 0), "MYSONG~2.MOD MYSONG~3.MOD");  // the long name matches too
+  uint16_t h = OpenOk("MYSONG~3.MOD");
+  EXPECT_EQ(ReadAll(h), "2");
+  dos_.Close(h);
+  std::string full;
+  dos_.FullPath("C:\\longdi~1\\X.AMF", full);
+  EXPECT_EQ(full, "C:\\Long Directory Name\\x.amf");
+  EXPECT_EQ(Find("LONGDI~1\\*.AMF", 0), "x.amf");
+}
+
+TEST(DosShortNames, WhichNamesNeedAnAlias) {
+  for (const char* name : {"README", "readme.txt", "SNX300.OVL", "A-B_C~1.$$$", "..", "x.y"}) {
+    EXPECT_TRUE(dos_names::IsShortName(name)) << name;
+  }
+  for (const char* name :
+       {"README.TEXT", "NINECHARS", "a b.txt", ".hidden", "a.b.c", "trail.", "caf\xC3\xA9.txt"}) {
+    EXPECT_FALSE(dos_names::IsShortName(name)) << name;
+  }
+  auto aliases = dos_names::ShortAliases({"a+b=c.tar.gz", "..dots", "Z.Module"});
+  EXPECT_EQ(aliases["a+b=c.tar.gz"], "A_B_CT~1.GZ");
+  EXPECT_EQ(aliases["..dots"], "DOTS~1");
+  EXPECT_EQ(aliases["Z.Module"], "Z~1.MOD");
 }
 
 TEST_F(DosTest, SearchGivesPackedLocalDateAndTime) {

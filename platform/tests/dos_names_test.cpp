@@ -130,6 +130,7 @@ TEST(DosDefaultDrives, ProgramAndShellDirectoriesGetShortNames) {
   dos.SetDefaultDrives(dir / deep, dir / "shell");
 
   EXPECT_EQ(dos.ProgramPath((dir / deep / "snx300").string()), "P:\\snx300");
+  EXPECT_EQ(dos.ProgramPath("snx300"), "P:\\snx300");  // found on the shell's PATH
   EXPECT_EQ(dos.DriveRoot('C'), std::filesystem::canonical(dir / "shell"));
   EXPECT_EQ(dos.CurrentDrive(), 2);
   EXPECT_EQ(dos.GetEnv("TMP"), "T:\\");
