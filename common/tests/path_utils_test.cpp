@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 class PathUtils : public ::testing::Test {
  protected:
   PathUtils() : machine_(Profile(), platform::ClockMode::kVirtual) {
-    platform::AssembleMachine(machine_);
     root_ = fs::temp_directory_path() /
             ("snx_path_utils_" + std::to_string(::getpid()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 // One machine for every input; each input gets a fresh program run.
 struct Pc {
   Pc() : machine(platform::MachineProfile{}, platform::ClockMode::kVirtual) {
-    platform::AssembleMachine(machine);
     dir = fs::temp_directory_path() / ("snx_config_fuzz_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     machine.Get<platform::Dos>().MapDrive('C', dir);

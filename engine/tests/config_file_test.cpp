@@ -209,7 +209,6 @@ TEST(ConfigLines, WrittenLinesReadBackToTheSameSettings) {
 class ConfigFile : public ::testing::Test {
  public:
   ConfigFile() : machine_(platform::MachineProfile{}, platform::ClockMode::kVirtual) {
-    platform::AssembleMachine(machine_);
     root_ = fs::temp_directory_path() /
             ("snx_config_" + std::to_string(::getpid()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
