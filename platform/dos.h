@@ -208,11 +208,13 @@ class Dos : public Component {
   std::optional<std::filesystem::path> DriveRoot(char letter) const;
 
   // The drives a run needs without any drive setting, added after whatever MapDrive
-  // calls the launcher made:
-  //   - the shell's directory: when no mapped drive reaches it, it becomes C:\ (or the
-  //     first free letter from D: when C: is taken);
-  //   - the program's directory: when no mapped drive reaches it within a short path
-  //     (kShortPathLength), it becomes P:\ (or the first free letter from D:);
+  // calls the launcher made (a directory "reaches" through a drive when its DOS path there
+  // is at most kShortPathLength characters long):
+  //   - the shell's directory: when no drive reaches it, it becomes C:\ (or the first free
+  //     letter from D: when C: is taken);
+  //   - the program's directory: unless it is a drive's root already, it becomes P:\ (or
+  //     the first free letter from D:), so that the program's own path is always a
+  //     drive root and a name: "P:\SNX300" however deep the host directory lies;
   //   - TMP and TEMP: a value naming a host directory (a host path, see above) is replaced
   //     in the environment by its DOS path, mapping the directory as T:\ (or the first free
   //     letter) when no drive reaches it; other values stay as they are.
