@@ -1,0 +1,125 @@
+// The SNX_* settings: defaults that depend on each other, and one clear line for every
+// value that cannot be understood.
+#include "hosts/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/testing/temp_dir.h"
+
+namespace hosts {
+namespace {
+
+using Env = std::map<std::string, std::string>;
+
+bool Parse(const Env& env, LaunchSettings& s, std::string& error, bool tty = false) {
+  return ParseSettings(
+      [&](const char* name) -> const char* {
+        auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second.c_str();
+      },
+      tty, s, error);
+}
+
+TEST(Settings, DefaultsFollowTheDisplay) {
+  LaunchSettings s;
+  std::string error;
+  ASSERT_TRUE(Parse({}, s, error, /*tty=*/true)) << error;
+  EXPECT_EQ(s.display, DisplayKind::kTerminal);
+  EXPECT_EQ(s.clock, platform::ClockMode::kReal);
+  EXPECT_EQ(s.audio, AudioKind::kHost);
+  EXPECT_FALSE(s.has_script);
+
+  ASSERT_TRUE(Parse({}, s, error, /*tty=*/false));
+  EXPECT_EQ(s.display, DisplayKind::kHeadless);
+  EXPECT_EQ(s.clock, platform::ClockMode::kVirtual);
+  EXPECT_EQ(s.audio, AudioKind::kNull);
+
+  ASSERT_TRUE(Parse({{"SNX_DISPLAY", "headless"}, {"SNX_CLOCK", "real"}, {"SNX_AUDIO", "host"}}, s,
+                    error, true));
+  EXPECT_EQ(s.clock, platform::ClockMode::kReal);
+  EXPECT_EQ(s.audio, AudioKind::kHost);
+
+  // An empty value is unset, but an empty script is a script.
+  ASSERT_TRUE(Parse({{"SNX_DISPLAY", ""}, {"SNX_KEYS", ""}}, s, error, true));
+  EXPECT_EQ(s.display, DisplayKind::kTerminal);
+  EXPECT_TRUE(s.has_script);
+  EXPECT_TRUE(s.script.empty());
+}
+
+TEST(Settings, ReadsFilesDrivesAndTheMachine) {
+  platform::testing::TempDir dir;
+  dir.WriteFile("keys.txt", "Enter\n\"hi\"\nwait:10 Esc");
+  platform::ScreenFile screen;
+  screen.chars.assign(80 * 25, 'x');
+  screen.attrs.assign(80 * 25, 0x1F);
+  dir.WriteFile("in.json", platform::FormatScreenFile(screen));
+  dir.MakeDir("c");
+  LaunchSettings s;
+  std::string error;
+  ASSERT_TRUE(Parse({{"SNX_INPUT", (dir / "keys.txt").string()},
+                     {"SNX_SCREEN_IN", (dir / "in.json").string()},
+                     {"SNX_SCREEN_OUT", (dir / "out.json").string()},
+                     {"SNX_AUDIO", "wav:" + (dir / "a.wav").string()},
+                     {"SNX_DRIVE_C", (dir / "c").string()},
+                     {"SNX_DRIVE_Z", dir.path().string()},
+                     {"SNX_MACHINE", "video=ega;rows=43;mouse=no"}},
+                    s, error))
+      << error;
+  EXPECT_EQ(s.script.size(), 4u);
+  ASSERT_TRUE(s.screen_in);
+  EXPECT_EQ(s.screen_in->attrs[0], 0x1F);
+  EXPECT_EQ(s.screen_out, dir / "out.json");
+  EXPECT_EQ(s.audio, AudioKind::kWav);
+  EXPECT_EQ(s.wav_path, dir / "a.wav");
+  ASSERT_EQ(s.drives.size(), 2u);
+  EXPECT_EQ(s.drives[0].first, 'C');
+  EXPECT_EQ(s.drives[1].first, 'Z');
+  EXPECT_EQ(s.profile.video, platform::VideoAdapter::kEga);
+  EXPECT_EQ(s.profile.rows, 43);
+  EXPECT_FALSE(s.profile.mouse);
+}
+
+TEST(Settings, EachBadValueNamesItsVariable) {
+  platform::testing::TempDir dir;
+  dir.WriteFile("bad.json", "{\"mode\": 3}");
+  dir.WriteFile("bad.keys", "Enter Frob");
+  const std::string missing = (dir / "missing").string();
+  struct Case {
+    Env env;
+    const char* starts;
+  };
+  const Case cases[] = {
+      {{{"SNX_DISPLAY", "vga"}}, "SNX_DISPLAY: expected terminal, sdl or headless"},
+      {{{"SNX_KEYS", "Enter Frob"}}, "SNX_KEYS: token 2 \"Frob\""},
+      {{{"SNX_INPUT", missing}}, "SNX_INPUT: cannot read"},
+      {{{"SNX_INPUT", (dir / "bad.keys").string()}}, "SNX_INPUT: "},
+      {{{"SNX_KEYS", "Enter"}, {"SNX_INPUT", (dir / "bad.keys").string()}}, "SNX_KEYS, SNX_INPUT"},
+      {{{"SNX_CLOCK", "fast"}}, "SNX_CLOCK: expected real or virtual"},
+      {{{"SNX_SCREEN_IN", missing}}, "SNX_SCREEN_IN: cannot read"},
+      {{{"SNX_SCREEN_IN", (dir / "bad.json").string()}}, "SNX_SCREEN_IN: "},
+      {{{"SNX_SCREEN_OUT", missing + "/out.json"}}, "SNX_SCREEN_OUT: expected a file path"},
+      {{{"SNX_SCREEN_OUT", dir.path().string()}}, "SNX_SCREEN_OUT: expected a file path"},
+      {{{"SNX_SNAPSHOTS", missing}}, "SNX_SNAPSHOTS: expected an existing directory"},
+      {{{"SNX_AUDIO", "mp3"}}, "SNX_AUDIO: expected host, null or wav:PATH"},
+      {{{"SNX_AUDIO", "wav:"}}, "SNX_AUDIO: expected host, null or wav:PATH"},
+      {{{"SNX_AUDIO", "wav:" + missing + "/a.wav"}}, "SNX_AUDIO: expected"},
+      {{{"SNX_DRIVE_D", missing}}, "SNX_DRIVE_D: expected an existing directory"},
+      {{{"SNX_DRIVE_E", (dir / "bad.json").string()}}, "SNX_DRIVE_E: expected an existing"},
+      {{{"SNX_MACHINE", "video=hercules"}}, "SNX_MACHINE: "},
+      {{{"SNX_MACHINE", "rows=24"}}, "SNX_MACHINE: "},
+      {{{"SNX_MACHINE", "colour=red"}}, "SNX_MACHINE: "},
+  };
+  for (const Case& c : cases) {
+    LaunchSettings s;
+    std::string error;
+    EXPECT_FALSE(Parse(c.env, s, error)) << c.starts;
+    EXPECT_EQ(error.rfind(c.starts, 0), 0u) << "wanted: " << c.starts << "\ngot: " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace hosts
