@@ -11,6 +11,7 @@
 #include "platform/pit.h"
 #include "platform/speaker.h"
 #include "platform/vga.h"
+#include "platform/vga_memory.h"
 #include "platform/xms.h"
 
 namespace platform {
@@ -24,6 +25,7 @@ void AssembleMachine(Machine& machine) {
   // BIOS: equipment, memory size, clock tick; the video adapter and its BIOS; keyboard.
   machine.Add(std::make_unique<BiosMisc>(machine));
   machine.Add(std::make_unique<Vga>(machine));
+  machine.Add(std::make_unique<VgaMemory>(machine));
   machine.Add(std::make_unique<BiosVideo>(machine));
   machine.Add(std::make_unique<BiosKeyboard>(machine));
   // DOS: int 21h, drives over host directories (mapped later by the launcher), the heap.

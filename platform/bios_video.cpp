@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/rom_fonts.h"
+#include "platform/vga_modes.h"
+#include "platform/vga_render.h"
 
 namespace platform {
 
@@ -146,7 +148,8 @@ void BiosVideo::SetMode(uint8_t mode_byte) {
   vga_.set_cursor_address(0);
   vga_.set_crtc(0x13, static_cast<uint8_t>(m.cols / 2));
 
-  int lines = m.text ? scan_lines_ : m.height;
+  // 200-line modes are scanned twice: 400 lines at 70 Hz.
+  int lines = m.text ? scan_lines_ : (m.height == 200 ? 400 : m.height);
   ScanTiming timing;
   timing.drawn_lines = lines;
   if (lines == 480) {
@@ -158,6 +161,7 @@ void BiosVideo::SetMode(uint8_t mode_byte) {
   if (m.text) {
     ApplyFont(caps().text_font == 16 && scan_lines_ != 400 ? 14 : caps().text_font);
     if (!keep_memory) {
+      vga_.ClearPlanes(0x0B);  // plane 2 holds the font
       for (uint32_t i = 0; i < m.clear_bytes; i += 2)
         mem.Write16(uint32_t{m.segment} * 16 + i, 0x0720);
     }
@@ -169,12 +173,18 @@ void BiosVideo::SetMode(uint8_t mode_byte) {
     SetBda8(0x84, static_cast<uint8_t>(rows - 1));
     SetBda16(0x85, static_cast<uint16_t>(ch));
     SetBda16(0x4C, static_cast<uint16_t>(m.clear_bytes > 0xFFFF ? 0 : m.clear_bytes));
-    if (!keep_memory) mem.Fill(uint32_t{m.segment} * 16, 0, m.clear_bytes);
+    if (!keep_memory) {
+      // The planes and the text screen are one memory on a VGA.
+      vga_.ClearPlanes(0x0F);
+      mem.Fill(0xB8000, 0, 0x8000);
+      if (m.segment != 0xA000) mem.Fill(uint32_t{m.segment} * 16, 0, m.clear_bytes);
+    }
     SetBda16(0x60, 0x0607);
     machine_.SetVector(0x43, {kBiosSegment, ch == 16   ? kRomFontOffset8x16
                                             : ch == 14 ? kRomFontOffset8x14
                                                        : kRomFontOffset8x8});
   }
+  ProgramVgaMode(vga_, mode);
   vga_.set_crtc(0x11, 0x8E);
   UpdateCursorRegisters();
 }
@@ -604,32 +614,15 @@ TextView BiosVideo::Text() const {
 
 void BiosVideo::Render(GraphicsView& view) const {
   const VideoModeInfo& m = mode_info();
-  if (!m.text) {
-    // The graphics device draws these modes; until it does, the picture is black.
+  if (m.text) {
+    RenderText(vga_, Text(), machine_.now_ns(), view);
+  } else if (m.segment == 0xA000 && m.width > 0) {
+    RenderGraphics(vga_, m.width, m.height, view);
+  } else {
+    // CGA modes and unknown numbers: nothing is drawn.
     view.width = m.width ? m.width : 640;
     view.height = m.height ? m.height : 480;
     view.rgb.assign(static_cast<size_t>(view.width) * view.height, 0);
-    return;
-  }
-  TextView t = Text();
-  view.width = t.cols * 8;
-  view.height = t.rows * t.cell_height;
-  view.rgb.assign(static_cast<size_t>(view.width) * view.height, 0);
-  if (t.cells.size() < static_cast<size_t>(t.cols * t.rows * 2)) return;
-  for (int row = 0; row < t.rows; ++row) {
-    for (int col = 0; col < t.cols; ++col) {
-      size_t at = static_cast<size_t>((row * t.cols + col) * 2);
-      uint8_t attr = t.cells[at + 1];
-      int bg = t.blink ? (attr >> 4) & 7 : attr >> 4;
-      uint32_t fg_rgb = TextColor(attr & 0x0F), bg_rgb = TextColor(bg);
-      auto glyph = Glyph(t.cells[at]);
-      for (int line = 0; line < t.cell_height; ++line) {
-        uint8_t bits = line < static_cast<int>(glyph.size()) ? glyph[line] : 0;
-        uint32_t* out =
-            &view.rgb[static_cast<size_t>(row * t.cell_height + line) * view.width + col * 8];
-        for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? fg_rgb : bg_rgb;
-      }
-    }
   }
 }
 

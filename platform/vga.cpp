@@ -1,8 +1,11 @@
 #include "platform/vga.h"
 
+#include <algorithm>
+
 namespace platform {
 
-Vga::Vga(Machine& machine) : machine_(machine), font_plane_(kPlaneBytes, 0) {
+Vga::Vga(Machine& machine) : machine_(machine), planes_(kPlanes * kPlaneBytes, 0) {
+  attr_index_ = 0x20;
   attr_[0x10] = 0x0C;
   attr_[0x12] = 0x0F;
   seq_[0x02] = 0x0F;
@@ -21,6 +24,12 @@ void Vga::set_cursor_address(uint16_t a) {
 void Vga::set_start_address(uint16_t a) {
   crtc_[0x0C] = static_cast<uint8_t>(a >> 8);
   crtc_[0x0D] = static_cast<uint8_t>(a);
+}
+
+void Vga::ClearPlanes(uint8_t plane_mask) {
+  for (int p = 0; p < kPlanes; ++p) {
+    if (plane_mask & (1 << p)) std::fill(plane(p).begin(), plane(p).end(), uint8_t{0});
+  }
 }
 
 size_t Vga::FontBlockOffset(int block) {

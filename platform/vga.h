@@ -22,8 +22,11 @@
 // no extended registers. The ports of the CRTC address set that misc output bit 0 does not
 // select read FFh.
 //
-// Font memory is plane 2: eight blocks of 256 character slots of 32 bytes; block n starts
-// at 0, 16, 32, 48, 8, 24, 40, 56 KB.
+// Video memory is four planes of 64 KB (vga_memory.h maps them at A0000h for the CPU,
+// vga_render.h draws them). Font memory is plane 2: eight blocks of 256 character slots of
+// 32 bytes; block n starts at 0, 16, 32, 48, 8, 24, 40, 56 KB. The text screen itself
+// stays plain RAM at B8000h (B0000h mono); a mode set clears it together with the planes,
+// as the shared memory of a real VGA would be.
 
 #include <array>
 #include <cstdint>
@@ -56,6 +59,7 @@ class Vga : public Component {
   static constexpr int kGcCount = 0x09;
   static constexpr int kAttrCount = 0x15;
   static constexpr size_t kPlaneBytes = 0x10000;
+  static constexpr int kPlanes = 4;
 
   explicit Vga(Machine& machine);
 
@@ -81,6 +85,15 @@ class Vga : public Component {
   DacEntry& dac(int index) { return dac_[index & 0xFF]; }
   const DacEntry& dac(int index) const { return dac_[index & 0xFF]; }
   uint8_t pixel_mask() const { return pixel_mask_; }
+  void set_pixel_mask(uint8_t v) { pixel_mask_ = v; }
+  // The picture shows while the attribute index has bit 5 set (palette address source)
+  // and sequencer 01h bit 5 (screen off) is clear; a BIOS mode set leaves both so.
+  bool screen_on() const { return (attr_index_ & 0x20) && !(seq_[1] & 0x20); }
+  void TurnScreenOn() {
+    attr_index_ = 0x20;
+    attr_data_next_ = false;
+    seq_[1] = static_cast<uint8_t>(seq_[1] & ~0x20);
+  }
 
   // Attribute bit 7 blinks (AC 10h bit 3) instead of selecting bright backgrounds.
   bool blink() const { return (attr_[0x10] & 0x08) != 0; }
@@ -100,9 +113,17 @@ class Vga : public Component {
   uint32_t TextRgb(int color) const;
   static uint32_t DacToRgb(const DacEntry& e);
 
-  // Plane 2 and its character slots.
-  std::span<uint8_t> font_plane() { return font_plane_; }
-  std::span<const uint8_t> font_plane() const { return font_plane_; }
+  // The four planes of video memory; plane 2 holds the character slots.
+  std::span<uint8_t> plane(int p) {
+    return {planes_.data() + static_cast<size_t>(p & 3) * kPlaneBytes, kPlaneBytes};
+  }
+  std::span<const uint8_t> plane(int p) const {
+    return {planes_.data() + static_cast<size_t>(p & 3) * kPlaneBytes, kPlaneBytes};
+  }
+  std::span<uint8_t> font_plane() { return plane(2); }
+  std::span<const uint8_t> font_plane() const { return plane(2); }
+  // Zeroes the planes whose bits are set in plane_mask.
+  void ClearPlanes(uint8_t plane_mask);
   static size_t FontBlockOffset(int block);
   // Block shown for attribute bit 3 = 0 (sequencer 03h bits 4, 1-0).
   int font_block() const { return (seq_[3] & 0x03) | ((seq_[3] >> 2) & 0x04); }
@@ -137,7 +158,7 @@ class Vga : public Component {
   int dac_write_part_ = 0, dac_read_part_ = 0;
   DacEntry dac_latch_;
   uint8_t dac_state_ = 0;
-  std::vector<uint8_t> font_plane_;
+  std::vector<uint8_t> planes_;  // kPlanes * kPlaneBytes
   ScanTiming timing_;
   PortHandle ports_;
 };
