@@ -1,4 +1,13 @@
-// The engine's start-up and shutdown sequence.
+// The engine's one pass: start-up, the task of the function code, shutdown.
+//
+// Start-up runs the service layers (memory services, formatting, output devices, path
+// utilities, keyboard and mouse, graphics, country settings, the toolkit's screen
+// measurement, graphics-driver registration), takes the screen's line count, enables bright
+// backgrounds, starts the picture kit, then sets TempDir and ProgramDir, opens the message
+// file, reads the configuration and takes the arguments. Shutdown enables bright
+// backgrounds again, restores the caller's line count, hides the cursor, writes the
+// configuration and returns the picture kit's page. A layer that is not built yet is not in
+// the sequence; each joins it as one line in its place.
 #include "engine/engine_main.h"
 
 #include "common/number_parse.h"
