@@ -16,14 +16,14 @@ constexpr std::string_view kPlus = "+";
 constexpr std::string_view kSoundBlaster = "SoundBlaster";
 constexpr std::string_view kPro = " Pro";
 
-struct DeviceSpec {
+struct DeviceEntry {
   std::string name;
   uint8_t buffered;
 };
 
 // In the order of adding: the last one added is number 1. The detection routines and
 // output methods are attached here as they are built.
-std::vector<DeviceSpec> DeviceSpecs() {
+std::vector<DeviceEntry> DeviceEntries() {
   const std::string covox(kCovox);
   const std::string blaster(kSoundBlaster);
   return {
@@ -45,10 +45,10 @@ OutputDeviceState& DeviceList() {
 }
 
 void RegisterDevices(OutputDeviceState& list) {
-  for (const DeviceSpec& spec : DeviceSpecs()) {
+  for (const DeviceEntry& entry : DeviceEntries()) {
     auto record = std::make_unique<OutputDevice>();
-    record->name = common::Cut(spec.name, OutputDevice::kMaxName);
-    record->buffered = spec.buffered;
+    record->name = common::Cut(entry.name, OutputDevice::kMaxName);
+    record->buffered = entry.buffered;
     AddDevice(list, std::move(record));
   }
 }
