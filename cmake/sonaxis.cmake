@@ -8,10 +8,11 @@
 
 function(snx_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SNX_SOURCE_DIR=${PROJECT_SOURCE_DIR};SNX_RUN_DIR=${SNX_RUN_DIR}")
+  add_executable(${T_NAME} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
+  target_compile_definitions(${T_NAME} PRIVATE
+    SNX_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SNX_TEST_RUN_DIR="${SNX_RUN_DIR}")
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 function(snx_fuzzer)
