@@ -15,6 +15,7 @@
 #include "hosts/settings.h"
 #include "hosts/terminal_display.h"
 #include "hosts/terminal_session.h"
+#include "platform/audio_mixer.h"
 #include "platform/dos.h"
 #include "platform/input_script.h"
 #include "platform/machine.h"
@@ -122,6 +123,8 @@ int Launch(int argc, char** argv, const ProgramMain& main) {
     return main();
   });
 
+  // The sound up to the end of the run reaches the sink (a WAVE file holds the whole run).
+  if (auto* mixer = machine.Find<platform::AudioMixer>()) mixer->Flush();
   std::string screen_error;
   if (!settings.screen_out.empty()) {
     platform::WriteScreenFile(settings.screen_out, platform::CaptureScreen(machine), screen_error);
