@@ -19,7 +19,9 @@ namespace toolkit {
 
 class ToolkitTest : public ::testing::Test {
  protected:
-  // A new machine (profile as SNX_MACHINE gives it) with the script as its input.
+  // A new machine (profile as SNX_MACHINE gives it) with the script as its input, followed
+  // by a long wait so that the polls after the last key do not find the script used up.
+  // Without a script the machine has no input at all (waits idle, nothing ends the run).
   void Start(const std::string& profile_text = "", const std::string& script = "") {
     platform::MachineProfile profile;
     std::string error;
@@ -28,10 +30,12 @@ class ToolkitTest : public ::testing::Test {
     machine_ = std::make_unique<platform::Machine>(profile, platform::ClockMode::kVirtual);
     machine_->SetAudio(&audio_);
     audio_.Clear();
-    std::vector<platform::ScriptStep> steps;
-    ASSERT_TRUE(platform::ParseInputScript(script, steps, error)) << error;
-    input_ = std::make_unique<platform::ScriptInput>(std::move(steps));
-    machine_->SetInput(input_.get());
+    if (!script.empty()) {
+      std::vector<platform::ScriptStep> steps;
+      ASSERT_TRUE(platform::ParseInputScript(script + " wait:60000", steps, error)) << error;
+      input_ = std::make_unique<platform::ScriptInput>(std::move(steps));
+      machine_->SetInput(input_.get());
+    }
     run_ = std::make_unique<platform::ProgramRun>(*machine_, std::vector<std::string>{"TEST.EXE"});
     run_->CaptureErrors(true);
   }
