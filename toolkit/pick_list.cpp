@@ -159,7 +159,6 @@ void PickRun::KeyboardStep() {
 // Pointer positions are pixels, 8 to a cell; the frame lies one cell outside the interior.
 void PickRun::MouseStep() {
   if (KeyWaiting()) KeyboardStep();
-  if (done_) return;
   if (MouseReleased(kMouseRightButton)) key_ = kKeyEsc;
   if (MouseReleased(kMouseLeftButton)) {
     const int col = MouseX() / 8, row = MouseY() / 8;

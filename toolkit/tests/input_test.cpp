@@ -23,14 +23,33 @@ struct KeyRow {
   uint16_t code;
 };
 const KeyRow kKeys[] = {
-    {"Ctrl-Y", "\x19", 25},      {"Tab", "\t", 9},           {"Shift-Tab", "\x1b[Z", 315},
-    {"F10", "\x1b[21~", 368},    {"Alt-C", "\x1b" "c", 346}, {"Ctrl-Home", "\x1b[1;5H", 419},
-    {"Ctrl-End", "\x1b[1;5F", 417}, {"F1", "\x1bOP", 359},   {"Home", "\x1b[H", 523},
-    {"Up", "\x1b[A", 505},       {"PgUp", "\x1b[5~", 518},   {"Left", "\x1b[D", 519},
-    {"Right", "\x1b[C", 504},    {"End", "\x1b[F", 526},     {"Down", "\x1b[B", 524},
-    {"PgDn", "\x1b[6~", 503},    {"Ins", "\x1b[2~", 522},    {"Del", "\x1b[3~", 507},
-    {"Enter", "\r", 13},         {"Esc", "\x1b", 27},        {"Backspace", "\x7f", 8},
-    {"\"a\"", "a", 'a'},         {"\"Z\"", "Z", 'Z'},        {"Ctrl-Left", "\x1b[1;5D", 115 + 300},
+    {"Ctrl-Y", "\x19", 25},
+    {"Tab", "\t", 9},
+    {"Shift-Tab", "\x1b[Z", 315},
+    {"F10", "\x1b[21~", 368},
+    {"Alt-C",
+     "\x1b"
+     "c",
+     346},
+    {"Ctrl-Home", "\x1b[1;5H", 419},
+    {"Ctrl-End", "\x1b[1;5F", 417},
+    {"F1", "\x1bOP", 359},
+    {"Home", "\x1b[H", 523},
+    {"Up", "\x1b[A", 505},
+    {"PgUp", "\x1b[5~", 518},
+    {"Left", "\x1b[D", 519},
+    {"Right", "\x1b[C", 504},
+    {"End", "\x1b[F", 526},
+    {"Down", "\x1b[B", 524},
+    {"PgDn", "\x1b[6~", 503},
+    {"Ins", "\x1b[2~", 522},
+    {"Del", "\x1b[3~", 507},
+    {"Enter", "\r", 13},
+    {"Esc", "\x1b", 27},
+    {"Backspace", "\x7f", 8},
+    {"\"a\"", "a", 'a'},
+    {"\"Z\"", "Z", 'Z'},
+    {"Ctrl-Left", "\x1b[1;5D", 115 + 300},
 };
 
 TEST_F(InputTest, KeyCodesOfScriptedKeys) {
@@ -156,8 +175,8 @@ TEST_F(InputTest, ButtonAreasAnswerTheirKeyOrTheirRectangle) {
       {"", "Enter", 1, 0},
       {"", "\"q\"", 2, 0},
       {"", "click:15,5", 1, 0},
-      {"", "click:34,8", 2, 0},               // the second area's last cell, inclusive
-      {"", "move:12,5 \"x\"", 1, 0},          // any key with the pointer over the area
+      {"", "click:34,8", 2, 0},       // the second area's last cell, inclusive
+      {"", "move:12,5 \"x\"", 1, 0},  // any key with the pointer over the area
       {"", "click:40,20 wait:200 Enter", 1, 1},
       {"", "\"x\" wait:200 \"z\" wait:200 \"q\"", 2, 2},
       {"mouse=no", "click:15,5 Enter", 1, 0},  // no driver: the click never arrives

@@ -12,6 +12,7 @@
 #include "rtl/console.h"
 #include "rtl/system.h"
 #include "toolkit/tests/toolkit_test_fixture.h"
+#include "toolkit/toolkit.h"
 
 namespace toolkit {
 namespace {
@@ -78,8 +79,9 @@ TEST_F(ScreenTest, ScreenSizeComesFromTheBios) {
   struct Row {
     const char* profile;
     int rows;
-  } rows[] = {{"", 25}, {"rows=28", 28}, {"rows=43", 43}, {"rows=50", 50},
-              {"video=ega;rows=43", 43}, {"video=cga", 25}, {"video=mda", 25}};
+  } rows[] = {{"", 25},         {"rows=28", 28},           {"rows=43", 43},
+              {"rows=50", 50},  {"video=ega;rows=43", 43}, {"video=cga", 25},
+              {"video=mda", 25}};
   for (const Row& r : rows) {
     Start(r.profile);
     Run([&] {
@@ -95,10 +97,10 @@ TEST_F(ScreenTest, VideoSegmentAndRowLengthFollowTheModeByte) {
     uint8_t mode;
     uint16_t segment;
     int columns;
-  } rows[] = {{0x00, 0xB800, 40}, {0x03, 0xB800, 80}, {0x06, 0xB800, 80}, {0x07, 0xB000, 80},
-              {0x08, 0, 0},       {0x0D, 0xA000, 40}, {0x12, 0xA000, 80}, {0x13, 0xA000, 40},
+  } rows[] = {{0x00, 0xB800, 40}, {0x03, 0xB800, 80},  {0x06, 0xB800, 80},  {0x07, 0xB000, 80},
+              {0x08, 0, 0},       {0x0D, 0xA000, 40},  {0x12, 0xA000, 80},  {0x13, 0xA000, 40},
               {0x14, 0, 0},       {0x54, 0xB800, 132}, {0x57, 0xB000, 132}, {0x58, 0xA000, 100},
-              {0x5A, 0, 0},       {0x5E, 0xA000, 80}, {0x5F, 0, 0},       {0xFF, 0, 0}};
+              {0x5A, 0, 0},       {0x5E, 0xA000, 80},  {0x5F, 0, 0},        {0xFF, 0, 0}};
   Run([&] {
     for (const Row& r : rows) {
       machine_->memory().Write8(0x449, r.mode);
@@ -153,7 +155,7 @@ TEST_F(ScreenTest, WindowRelativeWritesClipToTheWindow) {
   std::vector<uint8_t> before;
   Run([&] {
     before = Screen();
-    rtl::Window(11, 6, 20, 8);  // 10 x 3
+    rtl::Window(11, 6, 20, 8);    // 10 x 3
     FastWrite(11, 1, "x", 0x1F);  // beyond the width
     FastWrite(1, 4, "x", 0x1F);   // below the window
     FastWrite(0, 1, "x", 0x1F);
@@ -162,7 +164,8 @@ TEST_F(ScreenTest, WindowRelativeWritesClipToTheWindow) {
     FastWrite(8, 1, "abcdef", 0x1F);  // cut at the right edge, no wrap
     FastFill(9, 3, 20, '#', 0x2F);
   });
-  EXPECT_EQ(Chars(18, 6, 4), "abc" + std::string(1, static_cast<char>(before[Cell(21, 6) - 0xB8000])));
+  EXPECT_EQ(Chars(18, 6, 4),
+            "abc" + std::string(1, static_cast<char>(before[Cell(21, 6) - 0xB8000])));
   EXPECT_EQ(Attr(20, 6), 0x1F);
   EXPECT_NE(Char(11, 7), 'd');
   EXPECT_EQ(Chars(19, 8, 2), "##");
@@ -315,7 +318,7 @@ TEST_F(ScreenTest, FontsReplaceAGlyphAndChangeTheLineCount) {
   Run([&] {
     uint32_t heap_before = rtl::MemAvail();
     LoadUserFont(0, 255, 14, 1, arrow);
-    EXPECT_EQ(rtl::MemAvail(), heap_before);  // the staging block went back
+    EXPECT_EQ(rtl::MemAvail(), heap_before);                  // the staging block went back
     LoadUserFont(0, 254, 14, 5, std::span(arrow).first(14));  // only one glyph is there
   });
   auto glyph = machine_->Get<platform::BiosVideo>().Glyph(255);
@@ -333,6 +336,27 @@ TEST_F(ScreenTest, FontsReplaceAGlyphAndChangeTheLineCount) {
     InitScreen();
     EXPECT_EQ(ScreenRows(), 28);
   });
+}
+
+// The engine's start and end around a handler that left the screen in another mode.
+TEST_F(ScreenTest, ShutdownPutsTheLineCountBackAndHidesTheCursor) {
+  for (int lines : {25, 28, 50}) {
+    Start("rows=" + std::to_string(lines));
+    Run([&] {
+      InitToolkit();
+      EXPECT_TRUE(MouseEnabled());
+      const int screen_lines = ScreenRows();
+      EXPECT_EQ(screen_lines, lines);
+      EnableBrightBackgrounds();
+      rtl::TextMode(rtl::kCO80);  // a viewer's mode set: 25 lines, blinking again
+      ShutdownToolkit(screen_lines);
+      InitScreen();
+      EXPECT_EQ(ScreenRows(), lines);
+    });
+    EXPECT_FALSE(machine_->Get<platform::Vga>().blink()) << lines;
+    EXPECT_EQ(machine_->memory().Read8(0x461), 0x13) << lines;
+    EXPECT_EQ(machine_->memory().Read8(0x460), 0x12) << lines;
+  }
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ TEST_F(WindowsTest, EachKindReadsItsCoordinatesItsOwnWay) {
     Corners frame;
   } rows[] = {
       {2, 43, 9, 13, 7, {43, 9, 59, 17}},  // the engine's seven-item menu
-      {1, 10, 5, 20, 4, {10, 5, 33, 10}}, {7, 10, 5, 20, 4, {10, 5, 33, 10}},
-      {8, 10, 5, 20, 4, {10, 5, 33, 10}}, {3, 10, 5, 30, 12, {10, 5, 30, 12}},
+      {1, 10, 5, 20, 4, {10, 5, 33, 10}},  {7, 10, 5, 20, 4, {10, 5, 33, 10}},
+      {8, 10, 5, 20, 4, {10, 5, 33, 10}},  {3, 10, 5, 30, 12, {10, 5, 30, 12}},
       {5, 10, 5, 30, 12, {10, 5, 30, 12}}, {6, 10, 5, 30, 12, {10, 5, 30, 12}},
       {4, 10, 5, 20, 4, {10, 5, 30, 12}},  {0, 10, 5, 30, 12, {10, 5, 30, 12}},
   };
@@ -81,7 +81,7 @@ TEST_F(WindowsTest, ThreeWindowsOpenedAndClosedRestoreEverything) {
 
     OpenWindow(43, 9, 13, 7, " One ", kDoubleFrame, kTitleTopCentre, 2, true);
     std::vector<uint8_t> after_one = Screen();
-    EXPECT_EQ(Attr(45, 18), 0x07);  // the shadow row starts two columns in
+    EXPECT_EQ(Attr(45, 18), 0x07);                        // the shadow row starts two columns in
     EXPECT_EQ(Char(45, 18), before[(17 * 80 + 44) * 2]);  // characters show through
     EXPECT_EQ(Attr(60, 10), 0x07);
     EXPECT_EQ(Attr(61, 17), 0x07);
@@ -91,8 +91,8 @@ TEST_F(WindowsTest, ThreeWindowsOpenedAndClosedRestoreEverything) {
     SetColors(0x4F4E4F70, 0, 0);
     OpenWindow(50, 12, 20, 8, " Two ", kSingleFrame, kTitleBottomLeft, 7, true);
     SetColors(0x2F2F2F08, 0, 0);
-    OpenColorWindow(1, 1, 80, 25, " Three ", kDoubleFrame, kTitleTopRight, 3, 0x30, 0x31,
-                    0x32, 0x08, true);  // its shadow lies wholly off the screen
+    OpenColorWindow(1, 1, 80, 25, " Three ", kDoubleFrame, kTitleTopRight, 3, 0x30, 0x31, 0x32,
+                    0x08, true);  // its shadow lies wholly off the screen
     EXPECT_EQ(WindowCount(), 3);
     EXPECT_LT(rtl::MemAvail(), heap - 3 * kWindowRecordBytes - 80 * 25 * 2);
 
@@ -212,8 +212,10 @@ TEST_F(WindowsTest, ScrollBarsAndCloseBoxOnlyWithAMouse) {
     const char* profile;
     int kind;
     bool vertical, horizontal;
-  } rows[] = {{"mouse=yes", 1, true, true},  {"mouse=yes", 2, true, false},
-              {"mouse=yes", 7, false, false}, {"mouse=no", 1, false, false},
+  } rows[] = {{"mouse=yes", 1, true, true},
+              {"mouse=yes", 2, true, false},
+              {"mouse=yes", 7, false, false},
+              {"mouse=no", 1, false, false},
               {"mouse=no", 2, false, false}};
   for (const Row& r : rows) {
     Start(r.profile);
