@@ -199,7 +199,6 @@ struct CodesResult {
 // Decodes the joined data of one image into its rows. Finished when every row was;
 // not when the codes ran out, an end code came early, or a code named no string. Codes
 // after the last row are not read.
-
 CodesResult DecodeCodes(GifContext& ctx, ImagePlacement& place, int min_code_size) {
   const uint32_t clear = 1u << min_code_size;
   const uint32_t end = clear + 1;

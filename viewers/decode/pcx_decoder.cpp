@@ -2,6 +2,7 @@
 #include "viewers/decode/pcx_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -20,8 +21,18 @@ constexpr size_t kPaletteBytes = 768;
 // A data byte with both top bits set is a run: count in the low six bits, value next.
 constexpr uint8_t kRunFlags = 0xC0;
 constexpr uint8_t kRunCountMask = 0x3F;
-// The fast loop stores this many bytes of a run's value whatever its length.
+// The fast loop looks at this many data bytes at once for literals, and stores this
+// many bytes of a run's value whatever the run's length.
+constexpr uint32_t kLiteralWindow = 8;
 constexpr uint32_t kSplatBytes = 16;
+constexpr uint64_t kTopBitOfEachByte = 0x8080808080808080;
+
+uint64_t LoadLe64(const uint8_t* p) {
+  uint64_t value;
+  std::memcpy(&value, p, sizeof value);
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+  return value;
+}
 
 bool ReadPcxHeader(std::span<const uint8_t> file, ImageRecord& record) {
   ByteReader in(file);
@@ -86,16 +97,23 @@ ImageRecord DecodePcx(std::span<const uint8_t> file, RowSink& sink) {
   };
 
   while (row < height && p != end) {
-    // Fast loop, while any run fits in the rest of the line and both bytes of a run are
-    // there: literal or run without a branch, a fixed-size store of the value (the line's
-    // slack takes what lands past the run), a call to memset only for long runs.
-    while (pos + kRunCountMask < line_bytes && end - p >= 2) {
-      // run is 0 or 1: the value is p[run], the count 1 or the low six bits.
-      uint8_t b = p[0];
-      uint32_t run = (b & kRunFlags) == kRunFlags;
-      uint32_t count = 1 + run * ((b & kRunCountMask) - 1u);
-      uint8_t value = p[run];
-      p += 1 + run;
+    // Fast loop, while eight literals and a run after them fit in the rest of the line and
+    // the file has the bytes to look at. Eight bytes are taken at once: the literals before
+    // the first run byte among them are stored in one go, then that run is put with a
+    // fixed-size store of its value (the line's slack takes what lands past the run) and
+    // memset only for long runs.
+    while (pos + kLiteralWindow + kRunCountMask < line_bytes && end - p > kLiteralWindow) {
+      uint64_t window = LoadLe64(p);
+      // Bit 7 of a byte of `runs` is set when bits 7 and 6 of that byte are.
+      uint64_t runs = window & (window << 1) & kTopBitOfEachByte;
+      uint32_t literals = runs == 0 ? kLiteralWindow : uint32_t(std::countr_zero(runs)) / 8;
+      std::memcpy(out + pos, p, kLiteralWindow);
+      p += literals;
+      pos += literals;
+      if (literals == kLiteralWindow) continue;
+      uint32_t count = p[0] & kRunCountMask;
+      uint8_t value = p[1];
+      p += 2;
       std::memset(out + pos, value, kSplatBytes);
       if (count > kSplatBytes) std::memset(out + pos + kSplatBytes, value, count - kSplatBytes);
       pos += count;

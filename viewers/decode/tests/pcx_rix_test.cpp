@@ -236,6 +236,38 @@ TEST(PcxHandMade, Decodes) {
   }
 }
 
+// Long lines of mixed literals, single high values, runs of every length and zero runs,
+// across line ends, with and without a padding byte per line.
+TEST(PcxHandMade, RandomTokensOnWideLines) {
+  for (uint16_t padding : {0, 1}) {
+    SCOPED_TRACE(padding);
+    const uint16_t width = 300, height = 40;
+    const uint16_t line = width + padding;
+    std::mt19937 random(line);
+    std::vector<uint8_t> data, decoded;
+    while (decoded.size() < size_t{line} * height) {
+      uint32_t kind = random() % 10;
+      uint8_t value = uint8_t(random());
+      if (kind < 4 && value < 0xC0) {
+        data.push_back(value);
+        decoded.push_back(value);
+      } else {
+        uint8_t count = kind == 9 ? 0 : kind < 6 ? 1 : uint8_t(1 + random() % 63);
+        data.insert(data.end(), {uint8_t(0xC0 | count), value});
+        decoded.insert(decoded.end(), count, value);
+      }
+    }
+    std::vector<uint8_t> expected;
+    for (size_t y = 0; y < height; ++y) {
+      expected.insert(expected.end(), decoded.begin() + long(y * line),
+                      decoded.begin() + long(y * line + width));
+    }
+    ImageRecord record = DecodePcx(Build(Sized(width, height, line, data)));
+    EXPECT_TRUE(record.complete);
+    EXPECT_EQ(record.pixels, expected);
+  }
+}
+
 TEST(PcxHandMade, PaletteIsTheLast768BytesWithOrWithoutMarker) {
   for (bool marker : {true, false}) {
     PcxFile pcx = Sized(1, 1, 1, {3});
