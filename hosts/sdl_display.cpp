@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 
 #include "hosts/picture_scaler.h"
@@ -60,6 +61,16 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
   // The launcher's terminal session owns the signals.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Without a graphical session SDL would settle for a driver that shows nothing; a chosen
+  // SDL_VIDEODRIVER (the tests' dummy driver) is taken as it is.
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    error = "SNX_DISPLAY: sdl needs a graphical session (DISPLAY and WAYLAND_DISPLAY are not set)";
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("SNX_DISPLAY: sdl cannot open a window: ") + SDL_GetError();
     return false;
