@@ -189,17 +189,16 @@ void PickRun::MouseStep() {
 }
 
 uint8_t PickRun::Run() {
-  // 1-2: a window smaller than the screen is cleared; the work tables.
+  // A window smaller than the screen is cleared first; then the work tables.
   if (rtl::WindowWidth() != 80 || rtl::WindowHeight() != 25) rtl::ClrScr();
   NewCellTable(states_, static_cast<uint16_t>(count_), 1, 1);
   NewCellTable(hot_keys_, kHotKeyCells, 1, 1);
-  // 3: the items, their states and hot keys, the bar width.
+  // The items, their states and hot keys, the bar width.
   DrawItems();
-  // 4: start on the caller's item, or the next selectable one.
+  // Start on the caller's item, or the next selectable one.
   current_ = caller_;
   if (!Selectable(current_)) MoveToSelectable(+1);
   current_ = std::clamp(current_, 1, count_);
-  // 5-7: the loop.
   const bool mouse = MousePresent();
   if (mouse) ShowMouse();
   while (!done_) {
@@ -212,7 +211,6 @@ uint8_t PickRun::Run() {
     Wrap();
   }
   if (mouse) HideMouse();
-  // 8: the result.
   uint8_t result = 0;
   if (key_ == kKeyEsc) {
     result = kPickCancelled;

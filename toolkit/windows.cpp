@@ -183,7 +183,7 @@ void OpenWindow(int x1, int y1, int c, int d, std::string_view title, const Fram
   x2 = std::max(FrameCoord(x2), x1);
   y2 = std::max(FrameCoord(y2), y1);
 
-  // 1-2: copies of the title and the frame set, the record on the stack's heap.
+  // Copies of the title and the frame set; the record, charged to the heap.
   FrameSet frame_copy = frame;
   auto w = std::make_unique<WindowRecord>();
   w->record_charge = rtl::ChargeMem(kWindowRecordBytes);
@@ -200,7 +200,7 @@ void OpenWindow(int x1, int y1, int c, int d, std::string_view title, const Fram
   w->clip_cols = rtl::ScreenCols();
   w->clip_rows = rtl::ScreenRows();
 
-  // 3: the shadow first, 4: the covered cells, 5: the frame, then the interior.
+  // The shadow first, then the covered cells, the frame, and the interior as the window.
   if (shadow) SaveAndPaintShadow(*w);
   detail::SetCurrentWindow(x1 - 1, y1 - 1, x2 - 1, y2 - 1);
   w->area_charge = rtl::ChargeMem(WindowBufferSize());
@@ -208,7 +208,6 @@ void OpenWindow(int x1, int y1, int c, int d, std::string_view title, const Fram
   DrawFrame(frame_copy, w->title, title_pos, rule.decoration);
   detail::SetCurrentWindow(x1, y1, x2 - 2, y2 - 2);
 
-  // 6: the new top of the stack.
   Stack().windows.push_back(std::move(w));
 }
 
