@@ -177,11 +177,12 @@ struct Json {
   int64_t integer = 0;
   std::string text;  // UTF-8
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  std::vector<std::string> keys;  // an object's member names, and their values below
+  std::vector<Json> values;
 
   const Json* Member(std::string_view name) const {
-    for (const auto& [key, value] : members) {
-      if (key == name) return &value;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == name) return &values[i];
     }
     return nullptr;
   }
@@ -274,7 +275,8 @@ class JsonReader {
       ++pos_;
       Json value;
       if (!Value(value, depth + 1)) return false;
-      out.members.emplace_back(std::move(key), std::move(value));
+      out.keys.push_back(std::move(key));
+      out.values.push_back(std::move(value));
       SkipSpace();
       if (pos_ < in_.size() && in_[pos_] == ',') {
         ++pos_;
@@ -457,7 +459,7 @@ bool Integer(const Json& object, std::string_view name, int lo, int hi, int& out
 
 bool OnlyMembers(const Json& object, std::initializer_list<std::string_view> names,
                  std::string& error) {
-  for (const auto& [key, value] : object.members) {
+  for (const std::string& key : object.keys) {
     if (std::find(names.begin(), names.end(), key) == names.end()) {
       error = "unknown member \"" + key + "\"";
       return false;
