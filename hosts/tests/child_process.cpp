@@ -28,7 +28,8 @@ std::string RunTreeProgram(const std::string& name) {
 }
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
-                     const std::map<std::string, std::string>& env, const std::string& input) {
+                     const std::map<std::string, std::string>& env, const std::string& input,
+                     const std::string& cwd) {
   std::vector<std::string> entries;
   for (char** e = environ; *e; ++e) {
     std::string_view entry(*e);
@@ -54,6 +55,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }

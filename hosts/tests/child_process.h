@@ -15,9 +15,11 @@ struct ChildResult {
 };
 
 // env: variables to set on top of the test's own environment, from which every SNX_*
-// setting except the test's directories is removed first.
+// setting except the test's directories is removed first. cwd: the child's directory
+// (empty: the test's).
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
-                     const std::map<std::string, std::string>& env, const std::string& input = "");
+                     const std::map<std::string, std::string>& env, const std::string& input = "",
+                     const std::string& cwd = "");
 
 // A built program in the run tree (SNX_RUN_DIR, which CTest sets).
 std::string RunTreeProgram(const std::string& name);

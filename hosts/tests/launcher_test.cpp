@@ -95,6 +95,30 @@ TEST(Launcher, ExitCodes) {
   EXPECT_EQ(RunChild(RunTreeProgram("snxkeys"), {}, {{"SNX_KEYS", "Esc Esc"}}).status, 0);
 }
 
+TEST(Launcher, DrivesAndTheShellsDirectory) {
+  platform::testing::TempDir dir;
+  dir.WriteFile("Music/Song.AMF", "x");
+  auto found = RunChild(kProbe, {"open", "D:\\MUSIC\\song.amf"}, {{"SNX_DRIVE_D", dir.path()}});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(RunChild(kProbe, {"open", "D:\\MUSIC\\none.amf"}, {{"SNX_DRIVE_D", dir.path()}}).status,
+            2);
+  // Without settings the shell's directory is reachable by a DOS name, and host paths work.
+  EXPECT_EQ(RunChild(kProbe, {"open", "MUSIC\\SONG.AMF"}, {}, "", dir.path()).status, 0);
+  EXPECT_EQ(RunChild(kProbe, {"open", (dir / "Music/Song.AMF").string()}, {}).status, 0);
+}
+
+TEST(Launcher, SoundGoesToAWaveFile) {
+  platform::testing::TempDir dir;
+  auto r = RunChild(kProbe, {"beep"}, {{"SNX_AUDIO", "wav:" + (dir / "beep.wav").string()}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string wav = dir.ReadFile("beep.wav");
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  // 100 ms of tone and a little set-up: at least 4410 frames of 4 bytes.
+  EXPECT_GE((wav.size() - 44) / 4, 4410u);
+  EXPECT_LT((wav.size() - 44) / 4, 8000u);
+}
+
 TEST(Launcher, KeysPipedIntoStandardInput) {
   platform::testing::TempDir dir;
   auto r = RunChild(RunTreeProgram("snxkeys"), {}, {{"SNX_SCREEN_OUT", dir / "out.json"}},
