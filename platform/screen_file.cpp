@@ -762,7 +762,13 @@ ScreenFile CaptureScreen(Machine& machine) {
 }
 
 void LoadScreen(Machine& machine, const ScreenFile& s) {
+  // A VGA shows 43 rows of 8x8 cells on 350 scan lines, the others on 400 (AH = 12h
+  // BL = 30h, before the mode set; other adapters ignore it).
   Regs r;
+  r.ax = s.rows == 43 ? 0x1201 : 0x1202;
+  r.bx = 0x30;
+  machine.Int(0x10, r);
+  r = {};
   r.ax = static_cast<uint16_t>(s.mode & 0x7F);  // AH = 00h set mode
   machine.Int(0x10, r);
   if (s.rows != 25) {

@@ -61,6 +61,21 @@ TEST(Harness, TheProgramStartsOnTheGivenScreenAndItIsReadBack) {
   EXPECT_EQ(c.end, 7);
 }
 
+TEST(Harness, EveryRowCountOfAScreenIsSetUp) {
+  for (int rows : {25, 28, 43, 50}) {
+    platform::ScreenFile in;
+    in.rows = rows;
+    in.chars.assign(80 * rows, 'r');
+    in.attrs.assign(80 * rows, 0x17);
+    TestRun run;
+    run.SetScreen(in);
+    EXPECT_EQ(run.Run(WaitForKey), 250);
+    platform::ScreenFile out = run.Screen();
+    EXPECT_EQ(out.rows, rows);
+    EXPECT_EQ(out.chars, in.chars) << rows;
+  }
+}
+
 TEST(Harness, SoundAndPortTrafficAreCaptured) {
   TestRun run;
   run.RecordPorts();
