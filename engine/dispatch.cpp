@@ -1,11 +1,17 @@
 // The dispatch table of the function codes.
 #include "engine/dispatch.h"
 
+#include "engine/text_viewer.h"
+
 namespace engine {
 
 namespace {
 
 using enum CodeTest;
+
+void TextViewer(EngineState& engine) {
+  engine.exit_result = ShowTextFile(engine.file_argument);
+}
 
 // In the order the tests run. Handlers join their rows as they are built:
 //   "349" ShowStillImage(FileArgument)      "0" PlayFli              "1" ViewScreenImage
@@ -19,8 +25,8 @@ constexpr DispatchRow kTable[] = {
     {kEquals, "0", nullptr},
     {kEquals, "1", nullptr},
     {kEquals, "2", nullptr},
-    {kEquals, "5", nullptr},
-    {kEquals, "10", nullptr},
+    {kEquals, "5", TextViewer},
+    {kEquals, "10", TextViewer},
     {kFirstCharacterIn, "67", nullptr},
     {kEquals, "8", nullptr},
     {kEquals, "11", nullptr},

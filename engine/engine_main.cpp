@@ -20,6 +20,7 @@
 #include "platform/run.h"
 #include "rtl/system.h"
 #include "sound/output_devices.h"
+#include "toolkit/toolkit.h"
 
 namespace engine {
 
@@ -38,6 +39,10 @@ int EngineMain() {
   // state beyond the run's own zeroed record, so it needs no start.
   sound::RegisterDevices();
   common::StartPathUtils();
+  toolkit::InitMouse();
+  toolkit::InitScreen();
+  engine.screen_lines = static_cast<uint8_t>(toolkit::ScreenRows());
+  toolkit::EnableBrightBackgrounds();
 
   engine.temp_dir = common::Cut(common::AddBackslash(rtl::GetEnv("TMP")), kMaxDirName);
   engine.program_dir =
@@ -49,6 +54,7 @@ int EngineMain() {
 
   Dispatch(engine);
 
+  toolkit::ShutdownToolkit(engine.screen_lines);
   WriteConfig();
   return common::Low8(engine.exit_result);
 }

@@ -97,7 +97,7 @@ class EngineRun : public ::testing::Test {
 
 TEST_F(EngineRun, CodesWithoutATaskRewriteTheConfigurationAndExitZero) {
   const std::vector<std::vector<std::string>> starts = {
-      {}, {"17"}, {"99"}, {"17", "FILE.TXT", "1", "2"}, {"ZZ"}, {""}, {"5"}, {"100", "FILE"}};
+      {}, {"17"}, {"99"}, {"17", "FILE.TXT", "1", "2"}, {"ZZ"}, {""}, {"22"}};
   for (const std::vector<std::string>& args : starts) {
     fs::remove(dir_ / "SONAXS.CFG");
     const Outcome r = Run(args);
@@ -109,10 +109,10 @@ TEST_F(EngineRun, CodesWithoutATaskRewriteTheConfigurationAndExitZero) {
 }
 
 TEST_F(EngineRun, OnlyTwoCharactersOfTheCodeCount) {
-  const Outcome r = Run({"100", "FILE", "7"});
-  EXPECT_EQ(r.state.function_code, "10");
+  const Outcome r = Run({"177", "FILE", "7"});
+  EXPECT_EQ(r.state.function_code, "17");
   EXPECT_EQ(r.state.file_argument, "FILE");
-  EXPECT_EQ(Run({"5", std::string(80, 'N')}).state.file_argument, std::string(69, 'N'));
+  EXPECT_EQ(Run({"17", std::string(80, 'N')}).state.file_argument, std::string(69, 'N'));
 }
 
 TEST_F(EngineRun, SettingsOfTheFileAreWrittenBackInTheFixedOrder) {

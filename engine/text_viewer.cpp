@@ -1,0 +1,334 @@
+// The text file viewer and the line reader under it.
+#include "engine/text_viewer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/format.h"
+#include "common/path_utils.h"
+#include "common/text.h"
+#include "engine/engine_state.h"
+#include "rtl/console.h"
+#include "toolkit/input.h"
+#include "toolkit/screen.h"
+#include "toolkit/windows.h"
+
+namespace engine {
+
+namespace {
+
+constexpr uint8_t kCtrlZ = 0x1A;
+constexpr int kTabStop = 8;
+
+}  // namespace
+
+// --- the line reader ----------------------------------------------------------------------
+
+TextLines::TextLines(uint32_t buffer_bytes, int32_t index_stride, uint32_t index_span_bytes)
+    : buffer_bytes_(std::max<uint32_t>(buffer_bytes, 1)),
+      index_stride_(std::max<int32_t>(index_stride, 1)),
+      index_span_bytes_(std::max<uint32_t>(index_span_bytes, 1)) {}
+
+void TextLines::Open(std::string_view name) {
+  file_.Assign(name);
+  // A text file opens read only whatever the open mode of untyped files says.
+  const uint8_t mode = rtl::FileMode();
+  rtl::SetFileMode(0);
+  file_.Reset();
+  rtl::SetFileMode(mode);
+  buffer_charge_ = rtl::ChargeMem(buffer_bytes_);
+  buffer_.assign(buffer_bytes_, 0);
+  Count();
+  GoToLine(1);
+}
+
+void TextLines::Close() {
+  buffer_charge_.Reset();
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  file_.Close();
+}
+
+// One pass over the file in buffer-sized reads. Line ends are found with memchr: LFs alone
+// while a block holds no CR (the usual case), else LFs and CRs in turn. A CR that ends a
+// block waits for the next block's first byte to know whether an LF belongs to it.
+void TextLines::Count() {
+  marks_.assign(1, Mark{1, 0});
+  line_count_ = 0;
+  text_end_ = 0;
+  uint32_t offset = 0;  // file offset of the block
+  uint32_t line_start = 0;
+  bool pending_cr = false;
+  bool ended = false;
+  while (!ended) {
+    uint32_t n = file_.BlockRead(buffer_);
+    if (rtl::IoPending() || n == 0) break;
+    const uint8_t* p = buffer_.data();
+    if (const void* z = std::memchr(p, kCtrlZ, n)) {
+      n = static_cast<uint32_t>(static_cast<const uint8_t*>(z) - p);
+      ended = true;
+    }
+    uint32_t i = 0;
+    if (pending_cr && n > 0) {
+      pending_cr = false;
+      if (p[0] == '\n') i = 1;
+      line_start = offset + i;
+      LineEnded(line_start);
+    }
+    const bool has_cr = std::memchr(p + i, '\r', n - i) != nullptr;
+    while (i < n) {
+      const void* lf = std::memchr(p + i, '\n', n - i);
+      const uint32_t limit = lf ? static_cast<uint32_t>(static_cast<const uint8_t*>(lf) - p) : n;
+      while (has_cr && i < limit) {
+        const void* cr = std::memchr(p + i, '\r', limit - i);
+        if (!cr) break;
+        const uint32_t at = static_cast<uint32_t>(static_cast<const uint8_t*>(cr) - p);
+        if (lf && at + 1 == limit) break;  // CR LF: one line end, taken at the LF
+        if (at + 1 == n && !ended) {       // its LF may start the next block
+          pending_cr = true;
+          i = n;
+          break;
+        }
+        i = at + 1;
+        line_start = offset + i;
+        LineEnded(line_start);
+      }
+      if (!lf || pending_cr) break;
+      i = limit + 1;
+      line_start = offset + i;
+      LineEnded(line_start);
+    }
+    offset += n;
+  }
+  text_end_ = offset;
+  if (pending_cr) {
+    line_start = offset;
+    LineEnded(line_start);
+  }
+  if (line_start < text_end_) ++line_count_;  // a last line without a line end
+}
+
+void TextLines::LineEnded(uint32_t next_start) {
+  ++line_count_;
+  const int32_t next_line = line_count_ + 1;
+  if (line_count_ % index_stride_ == 0 || next_start - marks_.back().offset > index_span_bytes_) {
+    marks_.push_back(Mark{next_line, next_start});
+  }
+}
+
+const TextLines::Mark* TextLines::MarkFor(int32_t line) const {
+  auto after = std::upper_bound(marks_.begin(), marks_.end(), line,
+                                [](int32_t n, const Mark& m) { return n < m.line; });
+  return after == marks_.begin() ? nullptr : &*(after - 1);
+}
+
+void TextLines::GoToLine(int32_t n) {
+  n = std::max(n, 1);
+  if (n > line_count_) {
+    pos_ = text_end_;
+    line_ = n;
+    return;
+  }
+  const Mark* mark = MarkFor(n);
+  pos_ = mark->offset;
+  line_ = mark->line;
+  while (line_ < n) SkipRest();
+}
+
+bool TextLines::Fill() {
+  if (pos_ >= text_end_ || rtl::IoPending()) return false;
+  file_.Seek(pos_);
+  const uint32_t want = std::min(buffer_bytes_, text_end_ - pos_);
+  const uint32_t n = file_.BlockRead(std::span<uint8_t>(buffer_.data(), want));
+  buffer_start_ = pos_;
+  buffer_length_ = rtl::IoPending() ? 0 : n;
+  if (buffer_length_ == 0) text_end_ = pos_;  // the file became shorter
+  return buffer_length_ > 0;
+}
+
+int TextLines::Peek() {
+  if (pos_ >= text_end_) return -1;
+  if (pos_ < buffer_start_ || pos_ - buffer_start_ >= buffer_length_) {
+    if (!Fill()) return -1;
+  }
+  return buffer_[pos_ - buffer_start_];
+}
+
+void TextLines::SkipRest() {
+  // A line whose successor has a mark is left with a seek; only long lines get one.
+  if (const Mark* mark = MarkFor(line_ + 1); mark && mark->line == line_ + 1) {
+    pos_ = mark->offset;
+    ++line_;
+    return;
+  }
+  int c;
+  while ((c = Peek()) != -1 && c != '\r' && c != '\n') {
+    const uint8_t* from = buffer_.data() + (pos_ - buffer_start_);
+    const uint8_t* to = buffer_.data() + buffer_length_;
+    const uint8_t* stop = std::find_if(from, to, [](uint8_t b) { return b == '\r' || b == '\n'; });
+    pos_ += static_cast<uint32_t>(stop - from);
+  }
+  if (c == '\r') {
+    ++pos_;
+    if (Peek() == '\n') ++pos_;
+  } else if (c == '\n') {
+    ++pos_;
+  }
+  ++line_;
+}
+
+void TextLines::ReadLine(std::string& line) {
+  line.clear();
+  int c;
+  while (line.size() < kMaxLine && (c = Peek()) != -1 && c != '\r' && c != '\n') {
+    line += static_cast<char>(c);
+    ++pos_;
+  }
+  SkipRest();
+}
+
+std::string ExpandTabs(std::string_view line) {
+  if (line.find('\t') == std::string_view::npos) return std::string(line);
+  std::string shown;
+  for (char c : line) {
+    if (shown.size() >= TextLines::kMaxLine) break;
+    if (c == '\t') {
+      shown.append(kTabStop - shown.size() % kTabStop, ' ');
+    } else {
+      shown += c;
+    }
+  }
+  return common::Cut(shown, TextLines::kMaxLine);
+}
+
+// --- the viewer ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kShownColumns = 76;
+// The first shown column stops where the last shown character is the 255th (179).
+constexpr int32_t kMaxColumn = static_cast<int32_t>(TextLines::kMaxLine) - kShownColumns;
+
+struct View {
+  TextLines lines;
+  int32_t top = 0;     // lines above the first shown one
+  int32_t column = 1;  // first shown character of every line
+  int page = 0;        // lines shown
+  int screen_lines = 25;
+};
+
+void Redraw(View& v) {
+  const int bottom = v.screen_lines - 1;
+  toolkit::PutString(
+      5, bottom,
+      " " + common::IntToStrZero(v.top, 4) + ":" + common::IntToStrZero(v.column, 3) + " ");
+  rtl::GotoXY(1, 2);
+  v.lines.GoToLine(v.top + 1);
+  std::string line;
+  for (int i = 0; i < v.page; ++i) {
+    line.clear();
+    if (!v.lines.Eof()) v.lines.ReadLine(line);
+    const std::string shown = ExpandTabs(line);
+    rtl::Write(" " +
+               common::PadRight(common::SubString(shown, v.column, v.column + kShownColumns - 1),
+                                kShownColumns));
+    rtl::WriteLn();
+  }
+}
+
+// The key a left-button release at cell (x, y) stands for; 0 for none.
+uint16_t ClickKey(int x, int y, int screen_lines) {
+  struct Area {
+    int x, y;
+    uint16_t key;
+  };
+  const Area areas[] = {
+      {80, 4, toolkit::kKeyUp},
+      {80, 5, toolkit::kKeyPgUp},
+      {80, screen_lines - 3, toolkit::kKeyPgDn},
+      {80, screen_lines - 2, toolkit::kKeyDown},
+      {2, screen_lines - 1, toolkit::kKeyLeft},
+      {79, screen_lines - 1, toolkit::kKeyRight},
+      {3, 3, toolkit::kKeyEsc},
+  };
+  for (const Area& a : areas) {
+    if (a.x == x && a.y == y) return a.key;
+  }
+  return 0;
+}
+
+// Waits for a key or a click that stands for one; a key wins over a click in the same pass.
+uint16_t NextKey(int screen_lines) {
+  for (;;) {
+    uint16_t key = 0;
+    const int x = toolkit::PixelToCell(toolkit::MouseX());
+    const int y = toolkit::PixelToCell(toolkit::MouseY());
+    if (toolkit::MouseReleased(toolkit::kMouseLeftButton)) key = ClickKey(x, y, screen_lines);
+    if (toolkit::MouseReleased(toolkit::kMouseRightButton)) key = toolkit::kKeyEsc;
+    if (toolkit::KeyWaiting()) key = toolkit::GetKey();
+    if (key != 0) return key;
+  }
+}
+
+void Act(View& v, uint16_t key) {
+  const int32_t n = v.lines.line_count();
+  const int32_t last_top = std::max(n - v.page, 0);
+  switch (key) {
+    case toolkit::kKeyHome:
+      v.top = 0;
+      v.column = 1;
+      break;
+    case toolkit::kKeyEnd:
+      v.top = last_top;
+      v.column = 1;
+      break;
+    case toolkit::kKeyUp:
+      if (v.top > 0) --v.top;
+      break;
+    case toolkit::kKeyDown:
+      if (v.top + v.page < n) ++v.top;
+      break;
+    case toolkit::kKeyPgUp:
+      v.top = v.top > 8 ? v.top - 8 : 0;
+      break;
+    case toolkit::kKeyPgDn:
+      v.top = v.top + v.page < n - 7 ? v.top + 8 : last_top;
+      break;
+    case toolkit::kKeyLeft:
+      if (v.column > 1) --v.column;
+      break;
+    case toolkit::kKeyRight:
+      if (v.column < kMaxColumn) ++v.column;
+      break;
+    default:
+      break;  // drawn again, nothing changes
+  }
+}
+
+}  // namespace
+
+uint8_t ShowTextFile(std::string_view file_name) {
+  View v;
+  v.screen_lines = Engine().screen_lines;
+  v.page = static_cast<uint8_t>(v.screen_lines - 7);
+  toolkit::DrawTitleBar("Sonaxis (" + common::FileNameExtOf(file_name) + ")");
+  v.lines.Open(file_name);
+  toolkit::OpenColorWindow(1, 3, 80, v.screen_lines - 1, "", toolkit::kDoubleFrame,
+                           toolkit::kTitleTopCentre, 6, 0x2F, 0x20, 0x2F, 0x07, false);
+  rtl::ClrScr();
+  for (;;) {
+    toolkit::HideMouse();
+    Redraw(v);
+    toolkit::ShowMouse();
+    const uint16_t key = NextKey(v.screen_lines);
+    if (key == toolkit::kKeyEsc) break;
+    Act(v, key);
+  }
+  toolkit::HideMouse();
+  v.lines.Close();
+  toolkit::CloseWindow();
+  toolkit::DrawTitleBar("Sonaxis");
+  return 0;
+}
+
+}  // namespace engine
