@@ -89,6 +89,7 @@ TerminalDecoder::Step TerminalDecoder::CharWithModifiers(int code, Modifiers mod
 void TerminalDecoder::Feed(std::string_view bytes, int64_t now_ns) {
   if (bytes.empty()) return;
   if (pending_.empty()) pending_since_ns_ = now_ns;
+  last_feed_ns_ = now_ns;
   pending_.append(bytes);
   Decode(now_ns);
 }
@@ -115,6 +116,8 @@ void TerminalDecoder::Decode(int64_t now_ns) {
       used = pending_.size();  // an incomplete sequence that never finished
     }
     pending_.erase(0, used > 0 ? used : 1);
+    // What is left came with the last bytes at the latest: its wait starts there.
+    pending_since_ns_ = last_feed_ns_;
   }
 }
 

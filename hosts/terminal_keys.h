@@ -58,7 +58,8 @@ class TerminalDecoder {
              int row);
 
   std::string pending_;
-  int64_t pending_since_ns_ = 0;
+  int64_t pending_since_ns_ = 0;  // when the oldest held byte arrived
+  int64_t last_feed_ns_ = 0;
   bool finished_ = false;
   int ctrl_c_run_ = 0;
   platform::InputEvent::Button x10_button_ = platform::InputEvent::Button::kLeft;
