@@ -1,6 +1,7 @@
 // The dispatch table of the function codes.
 #include "engine/dispatch.h"
 
+#include "engine/screen_saver.h"
 #include "engine/text_viewer.h"
 
 namespace engine {
@@ -33,7 +34,7 @@ constexpr DispatchRow kTable[] = {
     {kEquals, "12", nullptr},
     {kEquals, "13", nullptr},
     {kEquals, "14", nullptr},
-    {kEquals, "15", nullptr},
+    {kEquals, "15", [](EngineState&) { RunScreenSaver(); }},
     {kEquals, "16", nullptr},
     {kEquals, "18", nullptr},
     {kEquals, "19", nullptr},
