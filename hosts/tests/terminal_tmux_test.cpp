@@ -3,7 +3,6 @@
 // Shift-Tab and mouse clicks arrive as the toolkit's codes, and that the terminal's modes
 // are exactly as before after Ctrl-C and after a signal. Skipped when tmux is missing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -30,9 +29,10 @@ std::string Shell(const std::string& command) {
 
 class TmuxPane {
  public:
-  // Starts `script` (a shell script) in a 100 x 30 pane of a private tmux server.
-  explicit TmuxPane(const std::string& script)
-      : tmux_("env -u TMUX tmux -L snx-test-" + std::to_string(getpid()) + " ") {
+  // Starts `script` (a shell script) in a 100 x 30 pane of a tmux server whose socket lies
+  // in the test's directory.
+  TmuxPane(const std::string& script, const std::filesystem::path& socket)
+      : tmux_("env -u TMUX tmux -S '" + socket.string() + "' ") {
     Shell(tmux_ + "new-session -d -s t -x 100 -y 30 'sh " + script + "'");
   }
   ~TmuxPane() { Shell(tmux_ + "kill-server"); }
@@ -77,7 +77,7 @@ class TerminalInTmux : public ::testing::Test {
 };
 
 TEST_F(TerminalInTmux, KeysAndClicksArriveAsToolkitCodesAndCtrlCGivesTheTerminalBack) {
-  TmuxPane pane(script_.string());
+  TmuxPane pane(script_.string(), dir_ / "tmux.sock");
   ASSERT_TRUE(pane.WaitFor("Esc twice ends")) << pane.Capture();
   pane.Send("F1 F12 M-c C-Left C-Home BTab C-y");
   // A left click at column 10, row 5 and a right click at 3, 4, as SGR mouse reports.
@@ -107,7 +107,7 @@ TEST_F(TerminalInTmux, KeysAndClicksArriveAsToolkitCodesAndCtrlCGivesTheTerminal
 }
 
 TEST_F(TerminalInTmux, ASignalFromOutsideGivesTheTerminalBackFirst) {
-  TmuxPane pane(script_.string());
+  TmuxPane pane(script_.string(), dir_ / "tmux.sock");
   ASSERT_TRUE(pane.WaitFor("Esc twice ends")) << pane.Capture();
   std::string pid = Read("pid");
   ASSERT_FALSE(pid.empty());
