@@ -42,7 +42,8 @@ void WriteAll(int fd, std::string_view bytes) {
 TerminalDisplay::TerminalDisplay(int out_fd, TerminalSession* session, ColorDepth depth)
     : out_fd_(out_fd),
       session_(session),
-      writer_(depth, [out_fd](std::string_view bytes) { WriteAll(out_fd, bytes); }) {}
+      writer_(depth, [out_fd](std::string_view bytes) { WriteAll(out_fd, bytes); }),
+      truecolor_(depth == ColorDepth::kTrue) {}
 
 void TerminalDisplay::Notice(Shown what, const std::string& text) {
   if (shown_ == what) return;
@@ -63,6 +64,19 @@ void TerminalDisplay::Present(platform::Machine& machine) {
   }
   platform::VideoOutput* video = machine.video_output();
   if (!video) return;
+  if (!video->IsText() && truecolor_ && size_known_) {
+    if (shown_ != Shown::kPicture) {
+      picture_.Invalidate();
+      shown_ = Shown::kPicture;
+    }
+    video->Render(view_);
+    std::string out;
+    if (picture_.Update(view_, term_cols_, term_rows_, out)) {
+      WriteAll(out_fd_, out);
+      writer_.Reset();
+    }
+    return;
+  }
   if (!video->IsText()) {
     Notice(Shown::kGraphics,
            "A graphics picture is showing; it needs SNX_DISPLAY=sdl. Keys still work.");

@@ -4,7 +4,9 @@
 // TerminalDisplay draws the text screen through a TextScreen and a TerminalWriter into the
 // output fd. When the terminal is smaller than the screen it says so in the terminal and
 // draws nothing else until it is large enough; a resize or a resume redraws everything.
-// A graphics mode shows a notice that the picture needs the window display.
+// A graphics mode shows the picture in half blocks (half_block_picture.h) where the
+// terminal has 24-bit colour and its size is known, else a notice that the picture needs
+// the window display.
 //
 // TerminalInput reads the input fd (the terminal, or a pipe) through a TerminalDecoder.
 // Waiting uses poll(2), so a program waiting for a key costs the host no CPU. A pipe that
@@ -14,6 +16,7 @@
 #include <deque>
 #include <string>
 
+#include "hosts/half_block_picture.h"
 #include "hosts/terminal_keys.h"
 #include "hosts/terminal_session.h"
 #include "hosts/terminal_writer.h"
@@ -31,7 +34,7 @@ class TerminalDisplay : public platform::Display {
   void Present(platform::Machine& machine) override;
 
  private:
-  enum class Shown { kNothing, kText, kTooSmall, kGraphics };
+  enum class Shown { kNothing, kText, kTooSmall, kGraphics, kPicture };
   void Notice(Shown what, const std::string& text);
 
   int out_fd_;
@@ -39,6 +42,9 @@ class TerminalDisplay : public platform::Display {
   TerminalWriter writer_;
   TextScreen screen_;
   Shown shown_ = Shown::kNothing;
+  bool truecolor_;
+  HalfBlockPicture picture_;
+  platform::GraphicsView view_;
   int term_cols_ = 0;
   int term_rows_ = 0;
   bool size_known_ = false;
