@@ -1,6 +1,7 @@
 // The dispatch table of the function codes.
 #include "engine/dispatch.h"
 
+#include "engine/playing_mode.h"
 #include "engine/screen_saver.h"
 #include "engine/text_viewer.h"
 
@@ -30,7 +31,7 @@ constexpr DispatchRow kTable[] = {
     {kEquals, "10", TextViewer},
     {kFirstCharacterIn, "67", nullptr},
     {kEquals, "8", nullptr},
-    {kEquals, "11", nullptr},
+    {kEquals, "11", [](EngineState&) { ChoosePlayingMode(); }},
     {kEquals, "12", nullptr},
     {kEquals, "13", nullptr},
     {kEquals, "14", nullptr},
