@@ -131,6 +131,12 @@ void Machine::Idle() {
   int64_t until = std::min(events_.NextDueNs(), now + kIdleQuantumNs);
   if (input_) until = std::min(until, input_->NextDueNs(now));
   if (clock_.mode() == ClockMode::kVirtual) {
+    // Live input (a keyboard, not a script) cannot be hurried: give the host a moment to
+    // type instead of spinning through emulated time.
+    if (input_ && !input_->Exhausted() && input_->NextDueNs(now) == kNever) {
+      Present();
+      input_->WaitForInput(kIdleQuantumNs);
+    }
     RunEventsUntil(std::max(until, now + kBusCycleNs));
     Poll();
     return;
