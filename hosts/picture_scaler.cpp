@@ -27,20 +27,36 @@ int SourceCoordinate(int box_pos, int box_size, int src_size) {
   return static_cast<int>((int64_t{2} * box_pos + 1) * src_size / (int64_t{2} * box_size));
 }
 
-void ScalePicture(const platform::GraphicsView& src, uint32_t* dst, int w, int h,
-                  int pitch_pixels) {
+void DestinationRows(int first, int last, int src_size, int box_size, int& y_begin, int& y_end) {
+  y_begin = box_size;
+  y_end = box_size;
+  for (int y = 0; y < box_size; ++y) {
+    int sy = SourceCoordinate(y, box_size, src_size);
+    if (sy >= first && y_begin == box_size) y_begin = y;
+    if (sy > last) {
+      y_end = y;
+      break;
+    }
+  }
+}
+
+void ScalePicture(const platform::GraphicsView& src, uint32_t* dst, int w, int h, int pitch_pixels,
+                  int y_begin, int y_end) {
   if (w <= 0 || h <= 0) return;
+  y_begin = std::clamp(y_begin, 0, h);
+  y_end = y_end < 0 ? h : std::clamp(y_end, y_begin, h);
   if (src.width <= 0 || src.height <= 0 ||
       src.rgb.size() < static_cast<size_t>(src.width) * src.height) {
-    for (int y = 0; y < h; ++y)
+    for (int y = y_begin; y < y_end; ++y) {
       std::fill(dst + int64_t{y} * pitch_pixels, dst + int64_t{y} * pitch_pixels + w, 0u);
+    }
     return;
   }
   std::vector<int> column(static_cast<size_t>(w));
   for (int x = 0; x < w; ++x) column[x] = SourceCoordinate(x, w, src.width);
   int last_row = -1;
   const uint32_t* last_out = nullptr;
-  for (int y = 0; y < h; ++y) {
+  for (int y = y_begin; y < y_end; ++y) {
     int sy = SourceCoordinate(y, h, src.height);
     uint32_t* out = dst + int64_t{y} * pitch_pixels;
     if (sy == last_row) {

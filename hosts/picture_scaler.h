@@ -18,8 +18,14 @@ struct Box {
 
 Box FitFourByThree(int window_w, int window_h);
 
-// Scales src into dst (w x h pixels, rows pitch_pixels apart).
-void ScalePicture(const platform::GraphicsView& src, uint32_t* dst, int w, int h, int pitch_pixels);
+// Scales src into dst (w x h pixels, rows pitch_pixels apart), writing only the
+// destination rows [y_begin, y_end) (y_end < 0: to the bottom).
+void ScalePicture(const platform::GraphicsView& src, uint32_t* dst, int w, int h, int pitch_pixels,
+                  int y_begin = 0, int y_end = -1);
+
+// The destination rows [y_begin, y_end) of a box of box_size that show source rows
+// first to last (of src_size).
+void DestinationRows(int first, int last, int src_size, int box_size, int& y_begin, int& y_end);
 
 // The source pixel a box position shows, for mapping the mouse (clamped to the picture).
 int SourceCoordinate(int box_pos, int box_size, int src_size);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <vector>
 
 #include "hosts/picture_scaler.h"
 #include "hosts/sdl_keys.h"
@@ -36,10 +37,13 @@ class SdlWindow {
   void Mouse(InputEvent::Kind kind, int x, int y, uint8_t sdl_button);
   void Push(const InputEvent& e);
 
+  // Draws picture rows [first, last] (all of them, and the black around the box, when
+  // full) into the window surface and shows them.
+  void Draw(SDL_Surface* surface, const Box& box, bool full, int first, int last);
+
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int texture_w_ = 0, texture_h_ = 0;
+  SDL_Surface* surface_ = nullptr;  // the window's, as last drawn into
+  std::vector<uint32_t> staging_;   // for window surfaces of another pixel format
   bool video_started_ = false;
   bool redraw_ = true;
   bool quit_sent_ = false;
@@ -51,8 +55,6 @@ class SdlWindow {
 };
 
 SdlWindow::~SdlWindow() {
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -60,7 +62,6 @@ SdlWindow::~SdlWindow() {
 bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
   // The launcher's terminal session owns the signals.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // Without a graphical session SDL would settle for a driver that shows nothing; a chosen
   // SDL_VIDEODRIVER (the tests' dummy driver) is taken as it is.
   auto set = [](const char* name) {
@@ -94,9 +95,7 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
   int x = options.x >= 0 ? options.x : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
   int y = options.y >= 0 ? options.y : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
   window_ = SDL_CreateWindow("Sonaxis", x, y, w, h, SDL_WINDOW_RESIZABLE);
-  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer_) {
+  if (!window_ || !SDL_GetWindowSurface(window_)) {
     error = std::string("SNX_DISPLAY: sdl cannot open a window: ") + SDL_GetError();
     return false;
   }
@@ -209,13 +208,23 @@ void SdlWindow::Pump() {
 
 void SdlWindow::Show(const platform::VideoOutput& video) {
   video.Render(view_);
-  int out_w = 0, out_h = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return;
-  Box box = FitFourByThree(out_w, out_h);
-  bool same_box = box.x == box_.x && box.y == box_.y && box.w == box_.w && box.h == box_.h;
-  if (!redraw_ && same_box && view_.width == shown_.width && view_.height == shown_.height &&
-      view_.rgb == shown_.rgb) {
-    return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
+  if (!surface) return;
+  Box box = FitFourByThree(surface->w, surface->h);
+  bool full = redraw_ || surface != surface_ || box.x != box_.x || box.y != box_.y ||
+              box.w != box_.w || box.h != box_.h || view_.width != shown_.width ||
+              view_.height != shown_.height || view_.rgb.size() != shown_.rgb.size();
+  int first = 0, last = view_.height - 1;
+  if (!full) {
+    // The band of rows that changed.
+    auto row_differs = [&](int y) {
+      size_t at = static_cast<size_t>(y) * view_.width;
+      return !std::equal(view_.rgb.begin() + at, view_.rgb.begin() + at + view_.width,
+                         shown_.rgb.begin() + at);
+    };
+    while (first <= last && !row_differs(first)) ++first;
+    if (first > last) return;
+    while (!row_differs(last)) --last;
   }
   text_ = video.IsText();
   if (text_) {
@@ -223,28 +232,48 @@ void SdlWindow::Show(const platform::VideoOutput& video) {
     cols_ = std::max(t.cols, 1);
     rows_ = std::max(t.rows, 1);
   }
-  if (box.w > 0 && box.h > 0 && (!texture_ || texture_w_ != box.w || texture_h_ != box.h)) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 box.w, box.h);
-    texture_w_ = texture_ ? box.w : 0;
-    texture_h_ = texture_ ? box.h : 0;
-    if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-  }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (texture_ && SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-    ScalePicture(view_, static_cast<uint32_t*>(pixels), box.w, box.h, pitch / 4);
-    SDL_UnlockTexture(texture_);
-    SDL_Rect dst{box.x, box.y, box.w, box.h};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-  }
-  SDL_RenderPresent(renderer_);
+  Draw(surface, box, full, first, last);
   std::swap(view_, shown_);
+  surface_ = surface;
   box_ = box;
   redraw_ = false;
+}
+
+void SdlWindow::Draw(SDL_Surface* surface, const Box& box, bool full, int first, int last) {
+  int y_begin = 0, y_end = box.h;
+  if (!full) DestinationRows(first, last, view_.height, box.h, y_begin, y_end);
+  if (y_begin >= y_end && !full) return;
+  uint32_t format = surface->format->format;
+  bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (full) SDL_memset(surface->pixels, 0, static_cast<size_t>(surface->pitch) * surface->h);
+  auto* base = static_cast<uint8_t*>(surface->pixels);
+  if (direct) {
+    auto* origin = reinterpret_cast<uint32_t*>(base + int64_t{box.y} * surface->pitch) + box.x;
+    int pitch = surface->pitch / 4;
+    ScalePicture(view_, origin, box.w, box.h, pitch, y_begin, y_end);
+    if (format == SDL_PIXELFORMAT_ARGB8888) {
+      for (int y = y_begin; y < y_end; ++y) {
+        for (int x = 0; x < box.w; ++x) origin[int64_t{y} * pitch + x] |= 0xFF000000u;
+      }
+    }
+  } else {
+    // Scaled as 0x00RRGGBB, then converted into the window's own format.
+    staging_.resize(static_cast<size_t>(box.w) * box.h);
+    ScalePicture(view_, staging_.data(), box.w, box.h, box.w, y_begin, y_end);
+    int bytes = surface->format->BytesPerPixel;
+    SDL_ConvertPixels(box.w, y_end - y_begin, SDL_PIXELFORMAT_RGB888,
+                      &staging_[static_cast<size_t>(y_begin) * box.w], box.w * 4, format,
+                      base + int64_t{box.y + y_begin} * surface->pitch + box.x * bytes,
+                      surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (full) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    SDL_Rect band{box.x, box.y + y_begin, box.w, y_end - y_begin};
+    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+  }
 }
 
 class SdlDisplay : public platform::Display {

@@ -6,7 +6,9 @@
 //
 // The window shows the machine's VideoOutput::Render picture (text modes with the font of
 // the virtual PC, cursor and blinking included) in a 4:3 box scaled by picture_scaler.h,
-// redrawn when the picture, the window size or its exposure changes. It can be resized;
+// written straight into the window's surface (no renderer, so every system shows the
+// same pixels): the band of rows that changed, or everything after a resize or exposure.
+// It can be resized;
 // Alt-Enter toggles full screen (and reaches no program). Keys become BIOS key words
 // (sdl_keys.h); the mouse gives text cells in text modes and the mouse driver's
 // virtual-screen pixels (640 wide, the mode's height) in graphics modes; closing the

@@ -111,8 +111,9 @@ void RenderText(const Vga& vga, const TextView& t, int64_t now_ns, GraphicsView&
   view.rgb.assign(static_cast<size_t>(view.width) * view.height, 0);
   if (!vga.screen_on() || t.cells.size() < static_cast<size_t>(cols) * rows * 2) return;
 
+  std::array<uint8_t, 256> index = DacIndexTable(vga);
   std::array<uint32_t, 16> colors{};
-  for (int i = 0; i < 16; ++i) colors[i] = vga.TextRgb(i);
+  for (int i = 0; i < 16; ++i) colors[i] = Vga::DacToRgb(vga.dac(index[i]));
   const ScanTiming& timing = vga.timing();
   int64_t frame = now_ns / std::max<int64_t>(1, timing.line_ns * timing.total_lines);
   bool blink_shown = ((frame >> 4) & 1) == 0;
