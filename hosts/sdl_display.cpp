@@ -31,6 +31,7 @@ class SdlWindow {
   void Show(const platform::VideoOutput& video);
 
   std::deque<InputEvent> events;
+  static constexpr size_t kMaxEvents = 256;
 
  private:
   void Key(const SDL_KeyboardEvent& e);
@@ -110,6 +111,9 @@ void SdlWindow::Push(const InputEvent& e) {
     events.back() = e;
     return;
   }
+  // A program that reads no input (or a run driven by a script) leaves the window's events
+  // unread; beyond a screenful of typing ahead they are dropped.
+  if (events.size() >= kMaxEvents) return;
   events.push_back(e);
 }
 
