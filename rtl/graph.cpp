@@ -296,6 +296,7 @@ void DetectDriver(int16_t& driver, int16_t& mode) {
 
 void InitGraph(int16_t& driver, int16_t& mode, std::string_view path) {
   GraphState& g = Graph();
+  g.result = GraphError::kOk;  // the result is this start's alone
   g.path = std::string(path);
   if (driver == kDetect) {
     DetectDriver(driver, mode);

@@ -13,8 +13,9 @@
 // the hardware decides: a VGA gets driver 9 mode 2, an EGA driver 9 mode 1.
 //
 // Results. Every operation that can fail leaves a GraphError that GraphResult hands out
-// once (it is reset by reading it). Drawing before InitGraph does nothing and leaves
-// kNoInitGraph.
+// once (it is reset by reading it; the first failure since then is kept). InitGraph starts
+// the result afresh, so only its own outcome is reported. Drawing before InitGraph does
+// nothing and leaves kNoInitGraph.
 //
 // Coordinates are pixels, (0, 0) at the top-left; drawing calls take them relative to the
 // viewport, whose corners are screen pixels. Every pixel written is clipped to the

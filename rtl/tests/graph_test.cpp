@@ -302,6 +302,11 @@ TEST_F(GraphTest, DetectionAsksInstalledDriversInOrderFirst) {
     EXPECT_EQ(GetMaxY(), 199);
     EXPECT_EQ(GetMaxColor(), 255);
     CloseGraph();
+    // An earlier failure does not count against a start.
+    SetLineStyle(LineStyle::kSolid, 0, 2);
+    InitGraph(driver, mode, "");
+    EXPECT_EQ(GraphResult(), GraphError::kOk);
+    CloseGraph();
   });
 }
 
