@@ -337,14 +337,19 @@ TEST_F(GraphTest, DriverFilesComeFromTheGraphicsPath) {
 }
 
 TEST_F(GraphTest, NoHeapForTheWorkArea) {
+  bool tried = false;
   Run([&] {
     RegisterDriverImage(EgaVgaDriverImage());
-    HeapCharge all = ChargeMem(MaxAvail());
+    std::vector<HeapCharge> taken;  // the heap, down to less than the work area
+    while (auto block = TryChargeMem(1024)) taken.push_back(std::move(*block));
     int16_t driver = kVgaDriver, mode = kVga640x480;
     InitGraph(driver, mode, "");
     EXPECT_EQ(GraphResult(), GraphError::kNoMemory);
     EXPECT_EQ(BiosMode(), 3);
+    tried = true;
   });
+  EXPECT_TRUE(tried);
+  EXPECT_EQ(run_->errors(), "");
 }
 
 TEST_F(GraphTest, CloseGraphGoesBackToTheTextModeAndItsRows) {
