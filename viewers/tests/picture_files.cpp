@@ -165,6 +165,33 @@ std::string MakeRix(uint32_t width, uint32_t height, const std::vector<uint8_t>&
   return out;
 }
 
+std::string MakeScreenImage256(const std::vector<uint8_t>& pixels, const Palette& palette) {
+  std::string out = "SCREEN01";
+  out += '\x13';
+  out.append(reinterpret_cast<const char*>(pixels.data()), pixels.size());
+  for (const Rgb& c : palette) {
+    out += static_cast<char>(c.red);
+    out += static_cast<char>(c.green);
+    out += static_cast<char>(c.blue);
+  }
+  return out;
+}
+
+std::string MakeScreenImage16(uint8_t mode, const std::vector<uint8_t> (&planes)[4],
+                              const uint8_t (&registers)[16], const Rgb (&colours)[16]) {
+  std::string out = "SCREEN01";
+  out += static_cast<char>(mode);
+  for (const auto& plane : planes)
+    out.append(reinterpret_cast<const char*>(plane.data()), plane.size());
+  out.append(reinterpret_cast<const char*>(registers), 16);
+  for (const Rgb& c : colours) {
+    out += static_cast<char>(c.red);
+    out += static_cast<char>(c.green);
+    out += static_cast<char>(c.blue);
+  }
+  return out;
+}
+
 uint8_t BitPageByte(uint32_t row, uint32_t byte) {
   return static_cast<uint8_t>(row * 3 + byte * 29 + (row >> 3));
 }

@@ -33,6 +33,12 @@ std::string MakePcx(uint32_t width, uint32_t height, const std::vector<uint8_t>&
 // RIX: "RIX3", size, type bytes, the palette as it is, two bytes, the pixels from 780 on.
 std::string MakeRix(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixels,
                     const Palette& palette);
+// A screen image: eight lead bytes, the mode, then mode 13h's 320 x 200 pixels and 256
+// colours or the four planes of a 16-colour mode and its 16 palette registers and colours.
+std::string MakeScreenImage256(const std::vector<uint8_t>& pixels, const Palette& palette);
+std::string MakeScreenImage16(uint8_t mode, const std::vector<uint8_t> (&planes)[4],
+                              const uint8_t (&registers)[16], const Rgb (&colours)[16]);
+
 // A one-bit page of `rows` rows of 105 bytes; byte i of row r is BitPageByte(r, i).
 uint8_t BitPageByte(uint32_t row, uint32_t byte);
 std::string MakeBitPage(uint32_t rows);
