@@ -176,9 +176,9 @@ TEST(ViewerFrame, TheTextScreenComesBackCellForCell) {
 }
 
 TEST(ViewerFrame, WithoutVgaEveryViewerReturns208AndTouchesNothing) {
-  harness::TestRun run("video=ega");
-  ASSERT_TRUE(run.ok()) << run.setup_error();
   for (const ViewerFrame& frame : ViewerFrames()) {
+    harness::TestRun run("video=ega");
+    ASSERT_TRUE(run.ok()) << run.setup_error();
     RecordingViewer viewer;
     std::vector<uint8_t> text_before, text_after;
     uint32_t heap_before = 0, heap_after = 0;
