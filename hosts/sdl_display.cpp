@@ -63,6 +63,9 @@ SdlWindow::~SdlWindow() {
 bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
   // The launcher's terminal session owns the signals.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window system's own framebuffer (shared memory on X11) rather than a hidden 3D
+  // renderer: the pixels arrive as drawn, and without a GPU it is several times faster.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Without a graphical session SDL would settle for a driver that shows nothing; a chosen
   // SDL_VIDEODRIVER (the tests' dummy driver) is taken as it is.
   auto set = [](const char* name) {
