@@ -4,6 +4,10 @@
 #include "engine/playing_mode.h"
 #include "engine/screen_saver.h"
 #include "engine/text_viewer.h"
+#include "viewers/bit_page_viewer.h"
+#include "viewers/picture_viewer.h"
+#include "viewers/screen_image_viewer.h"
+#include "viewers/still_image_viewer.h"
 
 namespace engine {
 
@@ -15,6 +19,12 @@ void TextViewer(EngineState& engine) {
   engine.exit_result = ShowTextFile(engine.file_argument);
 }
 
+// A viewer of the file argument, its result the exit code.
+template <uint16_t (*View)(std::string_view)>
+void Viewer(EngineState& engine) {
+  engine.exit_result = View(engine.file_argument);
+}
+
 // In the order the tests run. Handlers join their rows as they are built:
 //   "349" ShowStillImage(FileArgument)      "0" PlayFli              "1" ViewScreenImage
 //   "2" ViewPicture                          "5", "10" ShowTextFile
@@ -23,14 +33,14 @@ void TextViewer(EngineState& engine) {
 //   "14" ShowSystemInfo   "15" RunScreenSaver   "16" ChooseLzmodFilter
 //   "18" output device chooser   "19" MidiMenu   "20" SetupMenu   "21" DevicesMenu
 constexpr DispatchRow kTable[] = {
-    {kFirstCharacterIn, "349", nullptr},
+    {kFirstCharacterIn, "349", Viewer<viewers::ShowStillImage>},
     {kEquals, "0", nullptr},
-    {kEquals, "1", nullptr},
-    {kEquals, "2", nullptr},
+    {kEquals, "1", Viewer<viewers::ViewScreenImage>},
+    {kEquals, "2", Viewer<viewers::ViewPicture>},
     {kEquals, "5", TextViewer},
     {kEquals, "10", TextViewer},
     {kFirstCharacterIn, "67", nullptr},
-    {kEquals, "8", nullptr},
+    {kEquals, "8", Viewer<viewers::ViewBitPage>},
     {kEquals, "11", [](EngineState&) { ChoosePlayingMode(); }},
     {kEquals, "12", nullptr},
     {kEquals, "13", nullptr},

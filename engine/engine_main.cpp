@@ -21,6 +21,8 @@
 #include "rtl/system.h"
 #include "sound/output_devices.h"
 #include "toolkit/toolkit.h"
+#include "viewers/graphics_mode.h"
+#include "viewers/picture_kit.h"
 
 namespace engine {
 
@@ -40,9 +42,12 @@ int EngineMain() {
   sound::RegisterDevices();
   common::StartPathUtils();
   toolkit::InitMouse();
+  viewers::ResetGraphicsState();
   toolkit::InitScreen();
+  viewers::RegisterGraphicsDrivers();
   engine.screen_lines = static_cast<uint8_t>(toolkit::ScreenRows());
   toolkit::EnableBrightBackgrounds();
+  viewers::StartPictureKit();
 
   engine.temp_dir = common::Cut(common::AddBackslash(rtl::GetEnv("TMP")), kMaxDirName);
   engine.program_dir =
@@ -56,6 +61,7 @@ int EngineMain() {
 
   toolkit::ShutdownToolkit(engine.screen_lines);
   WriteConfig();
+  viewers::ReleasePictureKit();
   return common::Low8(engine.exit_result);
 }
 

@@ -58,7 +58,7 @@ TEST(Dispatch, CodesMatchTheirRows) {
 }
 
 TEST(Dispatch, NoHandlerLeavesTheResultAtZero) {
-  for (const char* code : {"", "17", "99", "22"}) {
+  for (const char* code : {"", "17", "22"}) {
     EngineState engine;
     engine.function_code = code;
     Dispatch(engine);

@@ -97,7 +97,7 @@ class EngineRun : public ::testing::Test {
 
 TEST_F(EngineRun, CodesWithoutATaskRewriteTheConfigurationAndExitZero) {
   const std::vector<std::vector<std::string>> starts = {
-      {}, {"17"}, {"99"}, {"17", "FILE.TXT", "1", "2"}, {"ZZ"}, {""}, {"22"}};
+      {}, {"17"}, {"17", "FILE.TXT", "1", "2"}, {"ZZ"}, {""}, {"22"}};
   for (const std::vector<std::string>& args : starts) {
     fs::remove(dir_ / "SONAXS.CFG");
     const Outcome r = Run(args);
@@ -106,6 +106,14 @@ TEST_F(EngineRun, CodesWithoutATaskRewriteTheConfigurationAndExitZero) {
     EXPECT_EQ(r.errors, "") << shown;
     EXPECT_EQ(Cfg(), kDefaultFile) << shown;
   }
+}
+
+// "99" starts with '9': the still-image viewer runs on the empty file name first, and its
+// result stays (no file to load on a VGA), before the code's own empty handler.
+TEST_F(EngineRun, NinetyNineRunsTheStillImageViewerFirst) {
+  const Outcome r = Run({"99"});
+  EXPECT_EQ(r.exit_code, 207);
+  EXPECT_EQ(Cfg(), kDefaultFile);
 }
 
 TEST_F(EngineRun, OnlyTwoCharactersOfTheCodeCount) {
