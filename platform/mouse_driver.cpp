@@ -80,9 +80,11 @@ void MouseDriver::Event(const InputEvent& e) {
 }
 
 void MouseDriver::Int33(Regs& r) {
-  // Button queries end a typical polling pass; they may idle so that a loop waiting for a
-  // click does not spin the host.
-  machine_.PumpInput(r.ax == 0x05 || r.ax == 0x06);
+  // Position and button queries read input: they take the next scripted event, and the
+  // button queries end a typical polling pass, so they may idle so that a loop waiting for a
+  // click does not spin the host. Showing, hiding and moving the pointer read nothing, so a
+  // program that hides it after its last key does not find the script used up.
+  if (r.ax == 0x03 || r.ax == 0x05 || r.ax == 0x06) machine_.PumpInput(r.ax != 0x03);
   switch (r.ax) {
     case 0x00:
       Reset();
