@@ -24,10 +24,12 @@ constexpr int kTabStop = 8;
 
 // --- the line reader ----------------------------------------------------------------------
 
-TextLines::TextLines(uint32_t buffer_bytes, int32_t index_stride, uint32_t index_span_bytes)
+TextLines::TextLines(uint32_t buffer_bytes, int32_t index_stride, uint32_t index_span_bytes,
+                     uint32_t piece_bytes)
     : buffer_bytes_(std::max<uint32_t>(buffer_bytes, 1)),
       index_stride_(std::max<int32_t>(index_stride, 1)),
-      index_span_bytes_(std::max<uint32_t>(index_span_bytes, 1)) {}
+      index_span_bytes_(std::max<uint32_t>(index_span_bytes, 1)),
+      piece_bytes_(std::max<uint32_t>(piece_bytes, 1)) {}
 
 void TextLines::Open(std::string_view name) {
   file_.Assign(name);
@@ -49,15 +51,51 @@ void TextLines::Close() {
   file_.Close();
 }
 
-// One pass over the file in buffer-sized reads. Line ends are found with memchr: LFs alone
-// while a block holds no CR (the usual case), else LFs and CRs in turn. A CR that ends a
-// block waits for the next block's first byte to know whether an LF belongs to it.
+// The line ends of a piece of text that ends in anything but a CR: its LFs, and its CRs that
+// no LF follows. Byte counters in lanes of 16, which the compiler turns into vector code;
+// each lane counts at most 255 steps before it is added up.
+struct LineEnds {
+  uint32_t lf = 0;
+  uint32_t lone_cr = 0;
+};
+LineEnds CountLineEnds(const uint8_t* p, uint32_t n) {
+  constexpr uint32_t kLanes = 16;
+  LineEnds ends;
+  uint32_t i = 0;
+  while (n > 0 && i + kLanes < n) {
+    const uint32_t steps = std::min<uint32_t>((n - 1 - i) / kLanes, 255);
+    uint8_t lf[kLanes] = {}, lone_cr[kLanes] = {};
+    for (uint32_t step = 0; step < steps; ++step, i += kLanes) {
+      const uint8_t* q = p + i;  // pointer steps keep the lanes contiguous for the vectoriser
+      for (size_t j = 0; j < kLanes; ++j) {
+        lf[j] += q[j] == '\n';
+        lone_cr[j] += (q[j] == '\r') & (q[j + 1] != '\n');
+      }
+    }
+    for (uint32_t j = 0; j < kLanes; ++j) {
+      ends.lf += lf[j];
+      ends.lone_cr += lone_cr[j];
+    }
+  }
+  for (; i < n; ++i) {
+    ends.lf += p[i] == '\n';
+    ends.lone_cr += p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n');
+  }
+  return ends;
+}
+
+// One pass over the file in buffer-sized reads, each taken in pieces of piece_bytes_. A piece
+// whose only line ends are LFs and CR LF pairs and that needs no line mark is counted with
+// CountLineEnds; any other piece is walked line end by line end (memchr for the LFs, and for
+// the CRs where there are any). Pieces never end between a CR and what follows it, except at
+// the end of a read, where a CR waits for the next read's first byte to know whether an LF
+// belongs to it.
 void TextLines::Count() {
   marks_.assign(1, Mark{1, 0});
   line_count_ = 0;
   text_end_ = 0;
   uint32_t offset = 0;  // file offset of the block
-  uint32_t line_start = 0;
+  uint8_t last_byte = '\n';
   bool pending_cr = false;
   bool ended = false;
   while (!ended) {
@@ -72,40 +110,54 @@ void TextLines::Count() {
     if (pending_cr && n > 0) {
       pending_cr = false;
       if (p[0] == '\n') i = 1;
-      line_start = offset + i;
-      LineEnded(line_start);
+      LineEnded(offset + i);
     }
-    const bool has_cr = std::memchr(p + i, '\r', n - i) != nullptr;
     while (i < n) {
-      const void* lf = std::memchr(p + i, '\n', n - i);
-      const uint32_t limit = lf ? static_cast<uint32_t>(static_cast<const uint8_t*>(lf) - p) : n;
-      while (has_cr && i < limit) {
-        const void* cr = std::memchr(p + i, '\r', limit - i);
-        if (!cr) break;
-        const uint32_t at = static_cast<uint32_t>(static_cast<const uint8_t*>(cr) - p);
-        if (lf && at + 1 == limit) break;  // CR LF: one line end, taken at the LF
-        if (at + 1 == n && !ended) {       // its LF may start the next block
-          pending_cr = true;
-          i = n;
-          break;
-        }
-        i = at + 1;
-        line_start = offset + i;
-        LineEnded(line_start);
+      uint32_t end = std::min(i + piece_bytes_, n);
+      while (end < n && p[end - 1] == '\r') ++end;
+      const LineEnds ends = p[end - 1] == '\r' ? LineEnds{0, 1} : CountLineEnds(p + i, end - i);
+      const bool marks_due =
+          ends.lf > 0 &&
+          (line_count_ % index_stride_ + static_cast<int64_t>(ends.lf) >= index_stride_ ||
+           offset + end - marks_.back().offset > index_span_bytes_);
+      if (ends.lone_cr == 0 && !marks_due) {
+        line_count_ += static_cast<int32_t>(ends.lf);
+      } else {
+        pending_cr = WalkLineEnds(p, i, end, offset, n, ended);
       }
-      if (!lf || pending_cr) break;
-      i = limit + 1;
-      line_start = offset + i;
-      LineEnded(line_start);
+      i = end;
     }
+    if (n > 0) last_byte = p[n - 1];
     offset += n;
   }
   text_end_ = offset;
-  if (pending_cr) {
-    line_start = offset;
-    LineEnded(line_start);
+  if (pending_cr) LineEnded(offset);
+  if (last_byte != '\r' && last_byte != '\n') ++line_count_;  // a last line without a line end
+}
+
+// The line ends of p[from, to) one by one. Returns true when the piece ends the read with a
+// CR and the text goes on: that line end is left to the next read.
+bool TextLines::WalkLineEnds(const uint8_t* p, uint32_t from, uint32_t to, uint32_t offset,
+                             uint32_t n, bool ended) {
+  uint32_t i = from;
+  const bool has_cr = std::memchr(p + i, '\r', to - i) != nullptr;
+  while (i < to) {
+    const void* lf = std::memchr(p + i, '\n', to - i);
+    const uint32_t limit = lf ? static_cast<uint32_t>(static_cast<const uint8_t*>(lf) - p) : to;
+    while (has_cr && i < limit) {
+      const void* cr = std::memchr(p + i, '\r', limit - i);
+      if (!cr) break;
+      const uint32_t at = static_cast<uint32_t>(static_cast<const uint8_t*>(cr) - p);
+      if (lf && at + 1 == limit) break;        // CR LF: one line end, taken at the LF
+      if (at + 1 == n && !ended) return true;  // its LF may start the next read
+      i = at + 1;
+      LineEnded(offset + i);
+    }
+    if (!lf) break;
+    i = limit + 1;
+    LineEnded(offset + i);
   }
-  if (line_start < text_end_) ++line_count_;  // a last line without a line end
+  return false;
 }
 
 void TextLines::LineEnded(uint32_t next_start) {
@@ -203,25 +255,29 @@ std::string ExpandTabs(std::string_view line) {
 
 // --- the viewer ---------------------------------------------------------------------------
 
-namespace {
+void TextView::KeepFrameRow() {
+  frame_row.assign(80, {});
+  for (int x = 1; x <= 80; ++x) {
+    auto& [ch, attr] = frame_row[static_cast<size_t>(x - 1)];
+    toolkit::ReadCell(x, screen_lines - 1, ch, attr, false);
+  }
+}
 
-constexpr int kShownColumns = 76;
-// The first shown column stops where the last shown character is the 255th (179).
-constexpr int32_t kMaxColumn = static_cast<int32_t>(TextLines::kMaxLine) - kShownColumns;
-
-struct View {
-  TextLines lines;
-  int32_t top = 0;     // lines above the first shown one
-  int32_t column = 1;  // first shown character of every line
-  int page = 0;        // lines shown
-  int screen_lines = 25;
-};
-
-void Redraw(View& v) {
+void TextView::Redraw() {
+  TextView& v = *this;
   const int bottom = v.screen_lines - 1;
-  toolkit::PutString(
-      5, bottom,
-      " " + common::IntToStrZero(v.top, 4) + ":" + common::IntToStrZero(v.column, 3) + " ");
+  constexpr int kPositionColumn = 5;
+  const std::string position =
+      " " + common::IntToStrZero(v.top, 4) + ":" + common::IntToStrZero(v.column, 3) + " ";
+  for (size_t i = position.size(); i < position_length; ++i) {
+    const size_t x = kPositionColumn - 1 + i;
+    if (x >= frame_row.size()) break;
+    toolkit::PutStringAttr(static_cast<int>(x + 1), bottom,
+                           std::string(1, static_cast<char>(frame_row[x].first)),
+                           frame_row[x].second);
+  }
+  position_length = position.size();
+  toolkit::PutString(kPositionColumn, bottom, position);
   rtl::GotoXY(1, 2);
   v.lines.GoToLine(v.top + 1);
   std::string line;
@@ -235,6 +291,8 @@ void Redraw(View& v) {
     rtl::WriteLn();
   }
 }
+
+namespace {
 
 // The key a left-button release at cell (x, y) stands for; 0 for none.
 uint16_t ClickKey(int x, int y, int screen_lines) {
@@ -270,7 +328,10 @@ uint16_t NextKey(int screen_lines) {
   }
 }
 
-void Act(View& v, uint16_t key) {
+}  // namespace
+
+void TextView::Act(uint16_t key) {
+  TextView& v = *this;
   const int32_t n = v.lines.line_count();
   const int32_t last_top = std::max(n - v.page, 0);
   switch (key) {
@@ -305,10 +366,8 @@ void Act(View& v, uint16_t key) {
   }
 }
 
-}  // namespace
-
 uint8_t ShowTextFile(std::string_view file_name) {
-  View v;
+  TextView v;
   v.screen_lines = Engine().screen_lines;
   v.page = static_cast<uint8_t>(v.screen_lines - 7);
   toolkit::DrawTitleBar("Sonaxis (" + common::FileNameExtOf(file_name) + ")");
@@ -316,13 +375,14 @@ uint8_t ShowTextFile(std::string_view file_name) {
   toolkit::OpenColorWindow(1, 3, 80, v.screen_lines - 1, "", toolkit::kDoubleFrame,
                            toolkit::kTitleTopCentre, 6, 0x2F, 0x20, 0x2F, 0x07, false);
   rtl::ClrScr();
+  v.KeepFrameRow();
   for (;;) {
     toolkit::HideMouse();
-    Redraw(v);
+    v.Redraw();
     toolkit::ShowMouse();
     const uint16_t key = NextKey(v.screen_lines);
     if (key == toolkit::kKeyEsc) break;
-    Act(v, key);
+    v.Act(key);
   }
   toolkit::HideMouse();
   v.lines.Close();

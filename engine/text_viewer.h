@@ -27,11 +27,13 @@ class TextLines {
   static constexpr uint32_t kBufferBytes = 62000;
   static constexpr int32_t kIndexStride = 1024;
   static constexpr uint32_t kIndexSpanBytes = 65536;
+  static constexpr uint32_t kPieceBytes = 4096;  // the counting's unit inside a read
   static constexpr std::size_t kMaxLine = 255;
 
-  // The buffer size and the index spacing are for tests; the viewer uses the defaults.
+  // The sizes and the mark spacing are for tests; the viewer uses the defaults.
   explicit TextLines(uint32_t buffer_bytes = kBufferBytes, int32_t index_stride = kIndexStride,
-                     uint32_t index_span_bytes = kIndexSpanBytes);
+                     uint32_t index_span_bytes = kIndexSpanBytes,
+                     uint32_t piece_bytes = kPieceBytes);
 
   // Opens name for reading (read only, as a text file is), takes the read buffer from the
   // heap and counts the lines. A failed open or read follows the run time's I/O checking;
@@ -54,6 +56,8 @@ class TextLines {
     uint32_t offset;  // where it starts
   };
   void Count();
+  bool WalkLineEnds(const uint8_t* p, uint32_t from, uint32_t to, uint32_t offset, uint32_t n,
+                    bool ended);
   void LineEnded(uint32_t next_start);
   int Peek();
   bool Fill();
@@ -64,6 +68,7 @@ class TextLines {
   uint32_t buffer_bytes_;
   int32_t index_stride_;
   uint32_t index_span_bytes_;
+  uint32_t piece_bytes_;
   rtl::File file_;
   rtl::HeapCharge buffer_charge_;
   std::vector<uint8_t> buffer_;
@@ -79,6 +84,35 @@ class TextLines {
 // A line as the viewer shows it: each tab expanded with blanks to the next multiple of 8
 // positions, the result cut to 255 characters.
 std::string ExpandTabs(std::string_view line);
+
+// The viewer's state between redraws and its two steps (the viewer's loop runs them; the
+// benchmark times them).
+struct TextView {
+  static constexpr int kShownColumns = 76;
+  // The first shown column stops where the last shown character is the 255th (179).
+  static constexpr int32_t kMaxColumn = static_cast<int32_t>(TextLines::kMaxLine) - kShownColumns;
+
+  TextLines lines;
+  int32_t top = 0;     // lines above the first shown one
+  int32_t column = 1;  // first shown character of every line
+  int page = 18;       // lines shown: ScreenLines - 7
+  int screen_lines = 25;
+  // The bottom frame row as the window drew it (character, attribute), and how long the
+  // position display last was: a shorter one puts the frame back where a longer one stood
+  // (a file of more than 9999 lines gives more than 4 digits).
+  std::vector<std::pair<uint8_t, uint8_t>> frame_row;
+  std::size_t position_length = 0;
+
+  // Takes frame_row from the screen once the window is open.
+  void KeepFrameRow();
+
+  // The position display at column 5 of the bottom frame row, then the page from window
+  // row 2 on, through the console in the current text attribute.
+  void Redraw();
+  // Home, End, Up, Down, PgUp, PgDn, Left, Right within their limits; other keys change
+  // nothing.
+  void Act(uint16_t key);
+};
 
 // Shows the file until Esc; the result is always 0. ScreenLines sets the window height. A
 // missing or unreadable file stops the engine with the DOS error number.

@@ -33,7 +33,7 @@ std::string NumberedLines(int count) {
 // GoToLine give, whatever the buffer size and the spacing of the line marks.
 TEST(TextLines, ReadsAsTheRunTimesTextFileDoes) {
   std::string mixed;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 200; ++i) {
     static const char* const kEnds[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
     mixed += std::string(static_cast<size_t>(i * 7 % 13), static_cast<char>('a' + i % 26)) +
              kEnds[i % 5];
@@ -59,9 +59,11 @@ TEST(TextLines, ReadsAsTheRunTimesTextFileDoes) {
     uint32_t buffer;
     int32_t stride;
     uint32_t span;
+    uint32_t piece;
   };
   const Layout layouts[] = {
-      {1, 1, 1}, {2, 2, 3}, {3, 3, 1000}, {7, 1024, 16}, {62000, 1024, 65536}};
+      {1, 1, 1, 1},    {2, 2, 3, 4096},       {3, 3, 1000, 2},           {7, 1024, 16, 3},
+      {64, 5, 40, 16}, {640, 1024, 1000, 17}, {62000, 1024, 65536, 4096}};
 
   harness::TestRun run;
   harness::TempDrive& c = run.AddDrive('C');
@@ -77,8 +79,9 @@ TEST(TextLines, ReadsAsTheRunTimesTextFileDoes) {
         ++expected_count;
       }
       for (const Layout& layout : layouts) {
-        SCOPED_TRACE("file " + std::to_string(f) + ", buffer " + std::to_string(layout.buffer));
-        TextLines lines(layout.buffer, layout.stride, layout.span);
+        SCOPED_TRACE("file " + std::to_string(f) + ", buffer " + std::to_string(layout.buffer) +
+                     ", piece " + std::to_string(layout.piece));
+        TextLines lines(layout.buffer, layout.stride, layout.span, layout.piece);
         lines.Open("C:\\T.TXT");
         EXPECT_EQ(lines.line_count(), expected_count);
         for (int32_t n = 0; n <= expected_count + 2; ++n) {
@@ -146,6 +149,22 @@ TEST(TextViewer, KeysMoveTheViewWithinItsLimits) {
     EXPECT_EQ(s.Run({"5", "C:\\FILE.TXT"}, c.keys), kScriptExhausted);
     EXPECT_EQ(Position(s), c.position);
   }
+}
+
+// More than 9999 lines need more digits; going back to fewer puts the frame back.
+TEST(TextViewer, APositionOfMoreDigitsLeavesNothingBehind) {
+  std::string lines;
+  for (int i = 0; i < 12000; ++i) lines += "x\n";
+  EngineSession s;
+  s.WriteFile("FILE.TXT", lines);
+  EXPECT_EQ(s.Run({"5", "C:\\FILE.TXT"}, "End"), kScriptExhausted);
+  EXPECT_EQ(s.Chars(5, 24, 11), " 11982:001 ");
+
+  EngineSession back;
+  back.WriteFile("FILE.TXT", lines);
+  EXPECT_EQ(back.Run({"5", "C:\\FILE.TXT"}, "End Home"), kScriptExhausted);
+  EXPECT_EQ(back.Chars(4, 24, 12), "\xB1 0000:001 \xB1");  // the scroll bar again
+  EXPECT_EQ(back.Attr(15, 24), 0x20);
 }
 
 TEST(TextViewer, ShowsTheLinesOfTheFileInItsWindow) {
