@@ -58,6 +58,8 @@ class SdlWindow {
 SdlWindow::~SdlWindow() {
   if (window_) SDL_DestroyWindow(window_);
   if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The last user of SDL also lets go of what it set up besides (its session bus link).
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 bool SdlWindow::Open(const WindowOptions& options, std::string& error) {

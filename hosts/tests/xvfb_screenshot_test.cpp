@@ -24,6 +24,12 @@
 #include "platform/snapshot.h"
 #include "platform/video_output.h"
 
+// Under LeakSanitizer: the session-bus library that SDL's X11 video opens keeps a read
+// buffer to the end of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 namespace hosts {
 namespace {
 
