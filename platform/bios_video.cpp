@@ -172,7 +172,10 @@ void BiosVideo::SetMode(uint8_t mode_byte) {
     vga_.set_crtc(0x09, static_cast<uint8_t>(ch - 1));
     SetBda8(0x84, static_cast<uint8_t>(rows - 1));
     SetBda16(0x85, static_cast<uint16_t>(ch));
-    SetBda16(0x4C, static_cast<uint16_t>(m.clear_bytes > 0xFFFF ? 0 : m.clear_bytes));
+    // Page bytes: one plane's share of the picture (64000 in mode 13h).
+    uint32_t page =
+        m.segment == 0xA000 ? uint32_t(m.width) * m.height / (mode == 0x13 ? 1 : 8) : m.clear_bytes;
+    SetBda16(0x4C, static_cast<uint16_t>(page > 0xFFFF ? 0 : page));
     if (!keep_memory) {
       // The planes and the text screen are one memory on a VGA.
       vga_.ClearPlanes(0x0F);

@@ -202,6 +202,7 @@ TEST(VgaPlanar, ModesLayTheirRowsOutByTheOffsetRegister) {
     m->memory().Write8(kA000 + r.row_bytes * (r.height - 1), 0x80);  // first pixel, last row
     IndexedPicture pic;
     ASSERT_TRUE(SnapshotIndexed(*m, pic)) << int(r.mode);
+    EXPECT_EQ(m->memory().Read16(kBdaBase + 0x4C), r.row_bytes * r.height) << int(r.mode);
     EXPECT_EQ(pic.width, r.width);
     EXPECT_EQ(pic.height, r.height);
     EXPECT_EQ(pic.colors[static_cast<size_t>(r.height - 1) * r.width], 15) << int(r.mode);
@@ -319,6 +320,7 @@ TEST(VgaModeSet, ClearsThePlanesAndTheTextScreenUnlessBit7IsSet) {
   Int10(*m, 0x0093);
   EXPECT_EQ(m->memory().Read8(kA000 + font_a4), 0xFF);
   Vga& vga = m->Get<Vga>();
+  EXPECT_EQ(m->memory().Read16(kBdaBase + 0x4C), 64000) << "page bytes";
   EXPECT_EQ(vga.seq(0x04), 0x0E);
   EXPECT_EQ(vga.crtc(0x13), 0x28);
   EXPECT_EQ(vga.crtc(0x14), 0x40);
