@@ -15,6 +15,7 @@
 #include "hosts/sdl_display.h"
 #include "hosts/sdl_keys.h"
 #include "hosts/snapshots.h"
+#include "hosts/tests/child_process.h"
 #include "platform/machine.h"
 #include "platform/run.h"
 #include "platform/snapshot.h"
@@ -225,6 +226,15 @@ TEST(WindowOpen, WithoutAGraphicalSessionItSaysSo) {
   EXPECT_FALSE(OpenSdlDisplay(*m, host, error));
   EXPECT_EQ(error.rfind("SNX_DISPLAY: sdl needs a graphical session", 0), 0u) << error;
   setenv("DISPLAY", display.c_str(), 1);
+
+  // Through the launcher: one line and status 64, as for any setting it cannot honour.
+  auto r = testing::RunChild(
+      SNX_LAUNCH_PROBE, {},
+      {{"SNX_DISPLAY", "sdl"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
+  EXPECT_EQ(r.status, 64);
+  EXPECT_EQ(r.err,
+            "SNX_DISPLAY: sdl needs a graphical session (DISPLAY and WAYLAND_DISPLAY are not "
+            "set)\n");
 }
 
 // --- snapshots --------------------------------------------------------------------------

@@ -145,6 +145,7 @@ TEST(LineEditor, Keys) {
       {8, 8, "abcd", 0, false, false, "\"x\" Enter", "abcdx", 13, 6},  // start after the text
       {8, 8, "abcd", 1, false, false, "End Enter", "abcd", 13, 5},     // End: column 5
       {8, 8, "abcd", 1, false, false, "End \"x\" Enter", "abcdx", 13, 6},
+      {10, 8, "abcdefgh", 1, false, false, "End Enter", "abcdefgh", 13, 8},  // a full field scrolls
       {8, 8, "abcd", 1, true, false, "End Left \"x\" Enter", "abcx", 13, 5},
       {8, 8, "abcd", 1, true, false, "\"x\" Enter", "xbcd", 13, 2},
       {8, 8, "abcd", 1, false, false, "\"x\" Enter", "xabcd", 13, 2},
