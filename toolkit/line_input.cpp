@@ -246,6 +246,8 @@ std::string InputField(int x, int y, std::string_view prompt, int width, const C
     SetCursorShape(overwrite ? kCursorUnderline : kCursorInsertField);
     rtl::GotoXY(field + i, y);
 
+    // The editing keys come before the set, so that a set holding control characters
+    // cannot turn them into text.
     const uint16_t key = GetKey();
     switch (key) {
       case kKeyBackspace:
@@ -288,6 +290,7 @@ std::string InputField(int x, int y, std::string_view prompt, int width, const C
         // Tab, Shift-Tab, Up, Down and every refused character do nothing.
         if (key > 0xFF || !set.test(key)) break;
         if (overwrite) {
+          // Replaces what stands at the cursor, trailing blanks too; appends at the end.
           if (i < static_cast<int>(t.size())) {
             t[static_cast<size_t>(i)] = static_cast<char>(key);
           } else if (i < width) {

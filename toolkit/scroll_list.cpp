@@ -114,8 +114,8 @@ class ScrollRun {
         sel_(sel),
         mask_(mask),
         count_(count),
-        w_(w),
-        rows_(rows),
+        w_(std::max(w, 0)),
+        rows_(std::max(rows, 1)),
         mode_(mode),
         family_(FamilyOf(mode)) {}
 
