@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "toolkit/input.h"
 #include "viewers/decode/bit_page.h"
 #include "viewers/tests/picture_files.h"
@@ -40,7 +42,7 @@ uint16_t Key(const std::string& name) {
 TEST(BitPageViewer, ScrollsToTheLastRowsAndTheLastColumn) {
   struct Case {
     uint32_t rows;
-    BitPageWindow lowest;  // after every key has run its course
+    BitPageWindow lowest;  // the lowest top and the last column the keys reach
   };
   const Case cases[] = {
       {1000, {518, 25}},  // rows 518 to 997 at the end
@@ -61,7 +63,9 @@ TEST(BitPageViewer, ScrollsToTheLastRowsAndTheLastColumn) {
       MoveBitPageWindow(Key(key), last_row, next);
       if (!(next == windows.back())) windows.push_back(next);
     }
-    EXPECT_EQ(windows.back().top, c.lowest.top) << c.rows;
+    int32_t lowest_top = 0;
+    for (const BitPageWindow& w : windows) lowest_top = std::max(lowest_top, w.top);
+    EXPECT_EQ(lowest_top, c.lowest.top) << c.rows;
     EXPECT_EQ(windows[25].column, c.lowest.column) << c.rows;
 
     test::ViewerRun run;

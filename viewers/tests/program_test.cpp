@@ -82,7 +82,7 @@ class ProgramRun {
             const std::string& machine = "") {
     fs::remove_all(home_ / "snaps");
     fs::create_directory(home_ / "snaps");
-    std::string script = "wait:1000";
+    std::string script = "wait:400";
     for (const std::string& key : keys) script += " " + key + " wait:1";
     const std::string command = "cd '" + home_.path().string() +
                                 "' && env SNX_DISPLAY=headless SNX_SNAPSHOTS=snaps SNX_KEYS='" +

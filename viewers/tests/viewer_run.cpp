@@ -44,7 +44,7 @@ int ViewerRun::Run(const Handler& handler, std::string_view name,
                    const std::vector<std::string>& keys) {
   // The first wait outlasts the loading and the ready tones: the first key is waited for
   // too.
-  std::string script = "wait:1000 ";
+  std::string script = "wait:400 ";
   for (const std::string& key : keys) script += key + " wait:1 ";
   if (!run_.SetKeys(script)) return -1;
   int result = -1;
