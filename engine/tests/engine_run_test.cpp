@@ -16,6 +16,7 @@
 #include "engine/messages.h"
 #include "harness/harness.h"
 #include "platform/dos.h"
+#include "platform/ems.h"
 #include "platform/testing/temp_dir.h"
 
 namespace engine {
@@ -114,6 +115,21 @@ TEST_F(EngineRun, NinetyNineRunsTheStillImageViewerFirst) {
   const Outcome r = Run({"99"});
   EXPECT_EQ(r.exit_code, 207);
   EXPECT_EQ(Cfg(), kDefaultFile);
+}
+
+// Start-up reserves the picture kit's background page (four pages of expanded memory) and
+// shutdown gives it back; seen from a wait for a key of the picture viewer.
+TEST_F(EngineRun, PictureKitPageLivesFromStartUpToShutdown) {
+  harness::TestRun run;
+  run.machine().Get<platform::Dos>().MapDrive('P', dir_.path());
+  ASSERT_TRUE(run.SetKeys("wait:400 Esc"));  // outlasts the ready tones
+  platform::Ems& ems = run.machine().Get<platform::Ems>();
+  const uint16_t free_pages = ems.free_pages();
+  uint16_t while_viewing = free_pages;
+  run.machine().SetIdleHook([&] { while_viewing = ems.free_pages(); });
+  EXPECT_EQ(run.Run(EngineMain, {"P:\\SNX300.OVL", "2", "P:\\NONE.PIC"}), 0) << run.errors();
+  EXPECT_EQ(while_viewing, free_pages - 4);
+  EXPECT_EQ(ems.free_pages(), free_pages);
 }
 
 TEST_F(EngineRun, OnlyTwoCharactersOfTheCodeCount) {
