@@ -260,6 +260,9 @@ bool Machine::PopKey(uint16_t& key_word) {
 void Machine::PumpInput(bool may_idle) {
   Poll();
   if (quit_requested_) Halt(0);
+  // The program waits for a key and none is waiting: the moment a snapshot shows, also
+  // when a script is about to hand over its next key at once.
+  if (may_idle && KeyBufferEmpty() && idle_hook_) idle_hook_();
   bool delivered = false;
   if (input_ && KeyBufferEmpty()) {
     InputEvent event;
@@ -282,10 +285,7 @@ void Machine::PumpInput(bool may_idle) {
     Present();
     Abort(250, "input script exhausted");
   }
-  if (may_idle) {
-    if (idle_hook_) idle_hook_();
-    Idle();
-  }
+  if (may_idle) Idle();
 }
 
 // --- display ----------------------------------------------------------------------------
