@@ -1,8 +1,11 @@
 // The dispatch table of the function codes.
 #include "engine/dispatch.h"
 
+#include "engine/lzmod_filter.h"
+#include "engine/midi_menu.h"
 #include "engine/playing_mode.h"
 #include "engine/screen_saver.h"
+#include "engine/setup_menu.h"
 #include "engine/text_viewer.h"
 #include "viewers/bit_page_viewer.h"
 #include "viewers/picture_viewer.h"
@@ -46,10 +49,10 @@ constexpr DispatchRow kTable[] = {
     {kEquals, "13", nullptr},
     {kEquals, "14", nullptr},
     {kEquals, "15", [](EngineState&) { RunScreenSaver(); }},
-    {kEquals, "16", nullptr},
+    {kEquals, "16", [](EngineState&) { ChooseLzmodFilter(); }},
     {kEquals, "18", nullptr},
-    {kEquals, "19", nullptr},
-    {kEquals, "20", nullptr},
+    {kEquals, "19", [](EngineState& engine) { engine.exit_result = MidiMenu(); }},
+    {kEquals, "20", [](EngineState& engine) { engine.exit_result = SetupMenu(); }},
     {kEquals, "21", nullptr},
     {kEquals, "99", [](EngineState&) {}},  // no task of its own
 };

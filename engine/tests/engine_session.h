@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "engine/engine_main.h"
 #include "harness/harness.h"
 #include "platform/dos.h"
@@ -53,6 +54,20 @@ inline std::string ConfigValue(const std::string& file, const std::string& key) 
   return file.substr(from, file.find('\r', from) - from);
 }
 
+// The desktop a menu dialog opens on: a blue screen with the menu bar on row 2 (black on
+// light grey) whose titles are File at column 3, Setup at 17, Devices at 24 and MIDI at 33.
+inline platform::ScreenFile MenuBarScreen() {
+  platform::ScreenFile screen;
+  screen.chars.assign(80 * 25, 0xB0);
+  screen.attrs.assign(80 * 25, 0x17);
+  const std::string bar = common::PadRight("  File          Setup  Devices  MIDI", 80);
+  for (int x = 0; x < 80; ++x) {
+    screen.chars[80 + x] = static_cast<uint8_t>(bar[x]);
+    screen.attrs[80 + x] = 0x70;
+  }
+  return screen;
+}
+
 class EngineSession {
  public:
   explicit EngineSession(std::string_view profile = {}) : run_(profile), c_(run_.AddDrive('C')) {
@@ -61,6 +76,12 @@ class EngineSession {
   }
 
   harness::TestRun& run() { return run_; }
+  void SetScreen(const platform::ScreenFile& screen) { run_.SetScreen(screen); }
+  // The LZMOD filter list staged beside the engine.
+  void AddLzmodList() {
+    WriteFile("SNXMDFMT.OVL",
+              ReadHostFile(std::filesystem::path(SNX_TEST_RUN_DIR) / "SNXMDFMT.OVL"));
+  }
   const platform::testing::TempDir& dir() const { return c_.dir; }
   void WriteFile(std::string_view name, std::string_view bytes) { c_.dir.WriteFile(name, bytes); }
   // SONAXS.CFG made of the defaults with some lines replaced ("Volume=254" ...).
