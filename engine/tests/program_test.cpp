@@ -1,0 +1,148 @@
+// The built SNX300.OVL started as the desktop starts it: a screen file with the menu bar as
+// SNX_SCREEN_IN, a key script, and afterwards the exit status, SNX_SCREEN_OUT and SONAXS.CFG.
+// A script ends with a short wait: a dialog may still poll the mouse once after its last key.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/tests/engine_session.h"
+#include "platform/screen_file.h"
+#include "platform/testing/temp_dir.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  int status = -1;
+  platform::ScreenFile screen;
+  std::string config;
+  std::string errors;
+};
+
+// Runs the program in a fresh directory holding it, the message file, the LZMOD list and
+// (when not empty) config as SONAXS.CFG.
+ProgramRun RunProgram(const std::string& args, const std::string& keys,
+                      const std::string& config = {}, const std::string& machine = {}) {
+  platform::testing::TempDir dir;
+  const fs::path run_dir = SNX_TEST_RUN_DIR;
+  fs::copy_file(run_dir / "SNX300.OVL", dir / "SNX300.OVL");
+  fs::copy_file(run_dir / "SNXMESG.OVL", dir / "SNXMESG.OVL");
+  fs::copy_file(run_dir / "SNXMDFMT.OVL", dir / "SNXMDFMT.OVL");
+  if (!config.empty()) dir.WriteFile("SONAXS.CFG", config);
+  std::string error;
+  EXPECT_TRUE(platform::WriteScreenFile(dir / "in.json", testing::MenuBarScreen(), error)) << error;
+  const std::string command = "cd '" + dir.path().string() +
+                              "' && env -u TMP SNX_DISPLAY=headless SNX_SCREEN_IN=in.json "
+                              "SNX_SCREEN_OUT=out.json SNX_KEYS='" +
+                              keys + "' SNX_MACHINE='" + machine + "' ./SNX300.OVL " + args +
+                              " 2> err.txt";
+  ProgramRun result;
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status));
+  result.status = WEXITSTATUS(status);
+  EXPECT_TRUE(platform::ReadScreenFile(dir / "out.json", result.screen, error)) << error;
+  result.config = testing::ReadHostFile(dir / "SONAXS.CFG");
+  result.errors = testing::ReadHostFile(dir / "err.txt");
+  return result;
+}
+
+TEST(EngineProgram, SetupMenuFollowsTheMenuBar) {
+  struct Case {
+    const char* keys;
+    int status;
+  };
+  for (const Case& c :
+       {Case{"Left wait:100", 11}, Case{"Right wait:100", 13}, Case{"Esc wait:100", 0}}) {
+    SCOPED_TRACE(c.keys);
+    const ProgramRun r = RunProgram("20 12 5 11 13", c.keys);
+    EXPECT_EQ(r.status, c.status) << r.errors;
+    for (int x = 17; x <= 21; ++x) EXPECT_EQ(r.screen.Attr(x, 2), 0x70) << x;
+    EXPECT_EQ(r.screen.Char(16, 3), 0xB0);  // the desktop is back
+    EXPECT_EQ(r.config, testing::DefaultConfig());
+  }
+  // Looked at while it waits for a key: the window at column 16, the title selected.
+  const ProgramRun open = RunProgram("20 12 5 11 13", "Down wait:100");
+  EXPECT_EQ(open.status, testing::kScriptExhausted);
+  EXPECT_EQ(open.screen.Char(16, 3), 0xC9);
+  for (int x = 17; x <= 21; ++x) EXPECT_EQ(open.screen.Attr(x, 2), 0x0F) << x;
+  EXPECT_EQ(open.screen.Attr(16, 2), 0x70);
+  EXPECT_EQ(open.screen.Attr(22, 2), 0x70);
+  EXPECT_EQ(open.screen.Attr(18, 5), 0x2E);  // the bar on item 2
+}
+
+TEST(EngineProgram, SetupMenuWritesItsChangesToTheConfiguration) {
+  struct Case {
+    const char* name;
+    std::string config;  // lines replacing the defaults
+    std::string keys;
+    std::string key, value;
+  };
+  // The default file with some lines replaced.
+  const auto with = [](const std::vector<std::string>& lines) {
+    std::string file = testing::DefaultConfig();
+    for (const std::string& line : lines) {
+      const size_t at = file.find("\n" + line.substr(0, line.find('=')) + "=") + 1;
+      file.replace(at, file.find('\r', at) - at, line);
+    }
+    return file;
+  };
+  const Case cases[] = {
+      {"volume 254 in mode 0", with({"Volume=254"}), "Down Enter Esc", "Volume", "2"},
+      {"channels 32", with({"Channels=32", "SXMode=3"}),
+       "Down Down Down Down Down Down Down Down Enter Esc", "Channels", "0"},
+      {"fade speed 64 in mode 2", with({"FadeSpeed=64", "SXMode=2"}), "Down Down Enter Esc",
+       "FadeSpeed", "4"},
+      {"tenth frequency", "", "Enter Home Down Down Down Down Down Down Down Down Down Enter Esc",
+       "CFreq", "24000"},
+      {"frequency list Esc", "", "Enter Down Esc Esc", "CFreq", "16000"},
+      {"mode 4 frequency", with({"SXMode=4"}), "Enter Down Enter Esc", "AFreq", "24000"},
+      {"LZMOD Esc clears", with({"LzModFilter=MOD"}), "End Up Enter Esc Esc", "LzModFilter", ""},
+      {"LZMOD choice", "", "End Up Enter Down Enter Esc", "LzModFilter", "MOD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun r = RunProgram("20 12 5 11 13", c.keys + " wait:100", c.config);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(testing::ConfigValue(r.config, c.key), c.value);
+  }
+}
+
+TEST(EngineProgram, PlayingModeAndMidiMenu) {
+  std::string config = testing::DefaultConfig();
+  config.replace(config.find("SXMode=0"), 8, "SXMode=6");
+  config.replace(config.find("MIDI=2 1 0 0 10"), 15, "MIDI=2 1 0 0 16");
+  ProgramRun r = RunProgram("11", "Left wait:100", config);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(testing::ConfigValue(r.config, "SXMode"), "6");
+  r = RunProgram("11", "Up Enter wait:100", config);
+  EXPECT_EQ(testing::ConfigValue(r.config, "SXMode"), "5");
+
+  r = RunProgram("19 8 7 7 4 21 20", "Down Down Down Down Enter Enter Right wait:100", config);
+  EXPECT_EQ(r.status, 20) << r.errors;
+  EXPECT_EQ(testing::ConfigValue(r.config, "MIDI"), "2 1 0 0 2 0 0 50 2 11 0 ");
+  for (int x = 33; x <= 36; ++x) EXPECT_EQ(r.screen.Attr(x, 2), 0x70) << x;
+}
+
+TEST(EngineProgram, TextViewerShowsAFileGivenByItsHostPath) {
+  platform::testing::TempDir dir;
+  std::string lines;
+  for (int i = 1; i <= 100; ++i) lines += "Line " + std::to_string(i) + "\r\n";
+  dir.WriteFile("DOC.TXT", lines);
+  std::string keys;
+  for (int i = 0; i < 11; ++i) keys += "PgDn ";
+  const ProgramRun r = RunProgram("5 " + (dir / "DOC.TXT").string(), keys + "wait:100");
+  EXPECT_EQ(r.status, testing::kScriptExhausted);
+  std::string position;
+  for (int x = 5; x < 15; ++x) position += static_cast<char>(r.screen.Char(x, 24));
+  EXPECT_EQ(position, " 0082:001 ");
+  const ProgramRun closed = RunProgram("10 " + (dir / "DOC.TXT").string(), "Esc");
+  EXPECT_EQ(closed.status, 0) << closed.errors;
+}
+
+}  // namespace
+}  // namespace engine
