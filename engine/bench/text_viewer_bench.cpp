@@ -5,7 +5,8 @@
 //   BM_LineCountOfTheSystem  "wc -l" on the file, as a whole process
 //   BM_ViewerOpen            the viewer's open: the line count with its line marks
 //   BM_RedrawAfterJump       End, PgUp x 10, Home: the time of each redraw after the jump,
-//                            the slowest in the counter max_redraw_ms
+//                            the slowest and the mean in the counters max_redraw_ms and
+//                            mean_redraw_ms
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -102,7 +103,8 @@ void BM_RedrawAfterJump(benchmark::State& state) {
     uint16_t keys[12] = {toolkit::kKeyEnd};
     std::fill(keys + 1, keys + 11, toolkit::kKeyPgUp);
     keys[11] = toolkit::kKeyHome;
-    double slowest_ms = 0;
+    double slowest_ms = 0, total_ms = 0;
+    int64_t redraws = 0;
     for (auto _ : state) {
       for (uint16_t key : keys) {
         view.Act(key);
@@ -111,11 +113,12 @@ void BM_RedrawAfterJump(benchmark::State& state) {
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - start;
         slowest_ms = std::max(slowest_ms, took.count());
+        total_ms += took.count();
+        ++redraws;
       }
     }
     state.counters["max_redraw_ms"] = slowest_ms;
-    state.counters["redraws"] = benchmark::Counter(static_cast<double>(state.iterations() * 12),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["mean_redraw_ms"] = redraws > 0 ? total_ms / static_cast<double>(redraws) : 0;
     toolkit::CloseWindow();
     view.lines.Close();
   });
