@@ -20,37 +20,6 @@ namespace {
 constexpr uint8_t kCtrlZ = 0x1A;
 constexpr int kTabStop = 8;
 
-}  // namespace
-
-// --- the line reader ----------------------------------------------------------------------
-
-TextLines::TextLines(uint32_t buffer_bytes, int32_t index_stride, uint32_t index_span_bytes,
-                     uint32_t piece_bytes)
-    : buffer_bytes_(std::max<uint32_t>(buffer_bytes, 1)),
-      index_stride_(std::max<int32_t>(index_stride, 1)),
-      index_span_bytes_(std::max<uint32_t>(index_span_bytes, 1)),
-      piece_bytes_(std::max<uint32_t>(piece_bytes, 1)) {}
-
-void TextLines::Open(std::string_view name) {
-  file_.Assign(name);
-  // A text file opens read only whatever the open mode of untyped files says.
-  const uint8_t mode = rtl::FileMode();
-  rtl::SetFileMode(0);
-  file_.Reset();
-  rtl::SetFileMode(mode);
-  buffer_charge_ = rtl::ChargeMem(buffer_bytes_);
-  buffer_.assign(buffer_bytes_, 0);
-  Count();
-  GoToLine(1);
-}
-
-void TextLines::Close() {
-  buffer_charge_.Reset();
-  buffer_.clear();
-  buffer_.shrink_to_fit();
-  file_.Close();
-}
-
 // The line ends of a piece of text that ends in anything but a CR: its LFs, and its CRs that
 // no LF follows. Byte counters in lanes of 16, which the compiler turns into vector code;
 // each lane counts at most 255 steps before it is added up.
@@ -82,6 +51,37 @@ LineEnds CountLineEnds(const uint8_t* p, uint32_t n) {
     ends.lone_cr += p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n');
   }
   return ends;
+}
+
+}  // namespace
+
+// --- the line reader ----------------------------------------------------------------------
+
+TextLines::TextLines(uint32_t buffer_bytes, int32_t index_stride, uint32_t index_span_bytes,
+                     uint32_t piece_bytes)
+    : buffer_bytes_(std::max<uint32_t>(buffer_bytes, 1)),
+      index_stride_(std::max<int32_t>(index_stride, 1)),
+      index_span_bytes_(std::max<uint32_t>(index_span_bytes, 1)),
+      piece_bytes_(std::max<uint32_t>(piece_bytes, 1)) {}
+
+void TextLines::Open(std::string_view name) {
+  file_.Assign(name);
+  // A text file opens read only whatever the open mode of untyped files says.
+  const uint8_t mode = rtl::FileMode();
+  rtl::SetFileMode(0);
+  file_.Reset();
+  rtl::SetFileMode(mode);
+  buffer_charge_ = rtl::ChargeMem(buffer_bytes_);
+  buffer_.assign(buffer_bytes_, 0);
+  Count();
+  GoToLine(1);
+}
+
+void TextLines::Close() {
+  buffer_charge_.Reset();
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  file_.Close();
 }
 
 // One pass over the file in buffer-sized reads, each taken in pieces of piece_bytes_. A piece
@@ -121,7 +121,7 @@ void TextLines::Count() {
           (line_count_ % index_stride_ + static_cast<int64_t>(ends.lf) >= index_stride_ ||
            offset + end - marks_.back().offset > index_span_bytes_);
       if (ends.lone_cr == 0 && !marks_due) {
-        line_count_ += static_cast<int32_t>(ends.lf);
+        line_count_ += ends.lf;
       } else {
         pending_cr = WalkLineEnds(p, i, end, offset, n, ended);
       }
@@ -162,15 +162,15 @@ bool TextLines::WalkLineEnds(const uint8_t* p, uint32_t from, uint32_t to, uint3
 
 void TextLines::LineEnded(uint32_t next_start) {
   ++line_count_;
-  const int32_t next_line = line_count_ + 1;
+  const int64_t next_line = line_count_ + 1;
   if (line_count_ % index_stride_ == 0 || next_start - marks_.back().offset > index_span_bytes_) {
     marks_.push_back(Mark{next_line, next_start});
   }
 }
 
-const TextLines::Mark* TextLines::MarkFor(int32_t line) const {
+const TextLines::Mark* TextLines::MarkFor(int64_t line) const {
   auto after = std::upper_bound(marks_.begin(), marks_.end(), line,
-                                [](int32_t n, const Mark& m) { return n < m.line; });
+                                [](int64_t n, const Mark& m) { return n < m.line; });
   return after == marks_.begin() ? nullptr : &*(after - 1);
 }
 

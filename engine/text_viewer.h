@@ -8,6 +8,7 @@
 // so that positioning on a line is one seek and a scan of at most 64 KB, wherever the line
 // lies in the file, and skipping the rest of a very long line is a seek too.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,7 +43,10 @@ class TextLines {
   // Gives the buffer back and closes the file (a failure follows the I/O checking).
   void Close();
 
-  int32_t line_count() const { return line_count_; }
+  // The count in 32 bits (a file of more than 2^31 empty lines shows that many).
+  int32_t line_count() const {
+    return static_cast<int32_t>(std::min<int64_t>(line_count_, INT32_MAX));
+  }
   // Places the reading position so that the next line read is line n (n <= 1: the first).
   void GoToLine(int32_t n);
   // No more characters before the end of the text.
@@ -52,7 +56,7 @@ class TextLines {
 
  private:
   struct Mark {
-    int32_t line;     // line number, from 1
+    int64_t line;     // line number, from 1
     uint32_t offset;  // where it starts
   };
   void Count();
@@ -63,7 +67,7 @@ class TextLines {
   bool Fill();
   // Moves past the rest of the present line and its line end.
   void SkipRest();
-  const Mark* MarkFor(int32_t line) const;  // the last mark at or before line
+  const Mark* MarkFor(int64_t line) const;  // the last mark at or before line
 
   uint32_t buffer_bytes_;
   int32_t index_stride_;
@@ -76,8 +80,8 @@ class TextLines {
   uint32_t buffer_length_ = 0;
   uint32_t pos_ = 0;       // file offset of the next character
   uint32_t text_end_ = 0;  // the file's end or its first Ctrl-Z
-  int32_t line_ = 1;       // the line that starts at or contains pos_
-  int32_t line_count_ = 0;
+  int64_t line_ = 1;       // the line that starts at or contains pos_
+  int64_t line_count_ = 0;
   std::vector<Mark> marks_;  // by line, ascending; the first is line 1 at offset 0
 };
 
