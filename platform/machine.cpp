@@ -257,7 +257,7 @@ bool Machine::PopKey(uint16_t& key_word) {
 
 // --- input ------------------------------------------------------------------------------
 
-void Machine::PumpInput(bool may_idle) {
+void Machine::PumpInput(bool may_idle, bool key_poll) {
   Poll();
   if (quit_requested_) Halt(0);
   // The program waits for a key and none is waiting: the moment a snapshot shows, also
@@ -281,7 +281,8 @@ void Machine::PumpInput(bool may_idle) {
     }
   }
   if (delivered || !KeyBufferEmpty()) return;
-  if (input_ && input_->Exhausted()) {
+  if (input_ && input_->Exhausted() &&
+      (key_poll || ++mouse_polls_after_script_ > kMousePollsAfterScript)) {
     Present();
     Abort(250, "input script exhausted");
   }

@@ -130,8 +130,11 @@ class Machine {
   InputSource* input() const { return input_; }
   // Called whenever the program looks for input. Hands one due event to the keyboard
   // buffer or the mouse driver when the buffer is empty; when nothing is waiting and
-  // may_idle is set, idles. An exhausted input script ends the run (status 250).
-  void PumpInput(bool may_idle);
+  // may_idle is set, idles. An exhausted input script ends the run (status 250) when the
+  // program asks for a key; mouse queries (key_poll false) only end it when a loop keeps
+  // polling the mouse alone, so a last look at the buttons after the last key is harmless.
+  void PumpInput(bool may_idle, bool key_poll = true);
+  static constexpr int kMousePollsAfterScript = 10000;
   // Where mouse events go (the mouse driver sets it; without a driver they are dropped).
   void SetMouseSink(std::function<void(const InputEvent&)> sink) { mouse_sink_ = std::move(sink); }
   // A quit request from the host (window closed, terminal hung up) ends the program in
@@ -180,6 +183,7 @@ class Machine {
   InputSource* input_ = nullptr;
   std::function<void(const InputEvent&)> mouse_sink_;
   bool quit_requested_ = false;
+  int mouse_polls_after_script_ = 0;
 
   Display* display_ = nullptr;
   AudioSink* audio_ = nullptr;

@@ -84,7 +84,9 @@ void MouseDriver::Int33(Regs& r) {
   // button queries end a typical polling pass, so they may idle so that a loop waiting for a
   // click does not spin the host. Showing, hiding and moving the pointer read nothing, so a
   // program that hides it after its last key does not find the script used up.
-  if (r.ax == 0x03 || r.ax == 0x05 || r.ax == 0x06) machine_.PumpInput(r.ax != 0x03);
+  if (r.ax == 0x03 || r.ax == 0x05 || r.ax == 0x06) {
+    machine_.PumpInput(/*may_idle=*/r.ax != 0x03, /*key_poll=*/false);
+  }
   switch (r.ax) {
     case 0x00:
       Reset();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/input_script.h"
 #include "platform/machine.h"
 #include "platform/run.h"
 
@@ -151,6 +152,57 @@ TEST(Run, HaltRunsExitProcsInReverseAndCarriesTheCode) {
   EXPECT_EQ(order, (std::vector<int>{2, 1}));
   EXPECT_EQ(run.errors(), "write error\n");
   EXPECT_EQ(run.State<int>(), 7);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(ExhaustedScript, EndsTheRunOnAKeyPollButNotOnALastMouseLook) {
+  Machine m(MachineProfile{}, ClockMode::kVirtual);
+  std::vector<ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseInputScript("Esc", steps, error));
+  ScriptInput script(std::move(steps));
+  m.SetInput(&script);
+  ProgramRun run(m, {"PROG"});
+  run.CaptureErrors(true);
+  int mouse_looks = 0;
+  RunOutcome out = RunProgram(run, [&] {
+    Regs r;
+    r.ax = 0x0000;
+    m.Int(0x16, r);  // takes the Esc
+    for (; mouse_looks < 3; ++mouse_looks) {
+      r.ax = 0x0006;  // button release query after the last key
+      r.bx = 0;
+      m.Int(0x33, r);
+    }
+    r.ax = 0x0100;  // a key poll now finds the script used up
+    m.Int(0x16, r);
+    return 0;
+  });
+  EXPECT_EQ(mouse_looks, 3);
+  EXPECT_EQ(out.exit_code, 250);
+  EXPECT_TRUE(out.aborted);
+
+  // A loop that only ever looks at the mouse still ends.
+  Machine m2(MachineProfile{}, ClockMode::kVirtual);
+  ScriptInput empty({});
+  m2.SetInput(&empty);
+  ProgramRun run2(m2, {"PROG"});
+  run2.CaptureErrors(true);
+  RunOutcome out2 = RunProgram(run2, [&] {
+    Regs r;
+    while (true) {
+      r.ax = 0x0006;
+      r.bx = 0;
+      m2.Int(0x33, r);
+    }
+    return 0;
+  });
+  EXPECT_EQ(out2.exit_code, 250);
 }
 
 }  // namespace
