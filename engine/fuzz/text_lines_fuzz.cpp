@@ -71,8 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lines.ReadLine(line);
     if (!line.empty()) std::abort();
 
-    // Backwards, so that every jump starts from a later position than it lands on.
-    for (int32_t n = count + 1; n >= 0; --n) {
+    // Backwards, so that every jump starts from a later position than it lands on; a long
+    // file is sampled, so that one input stays quick, and its first lines are all taken.
+    const int32_t step = std::max<int32_t>(1, count / 512);
+    for (int32_t n = count + 1; n >= 0; n -= n > step ? step : 1) {
       lines.GoToLine(n);
       lines.ReadLine(line);
       const int32_t at = std::max(n, 1);
