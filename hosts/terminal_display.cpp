@@ -56,7 +56,9 @@ void TerminalDisplay::Notice(Shown what, const std::string& text) {
 }
 
 void TerminalDisplay::Present(platform::Machine& machine) {
-  if (session_ && (session_->TakeRedraw() || !size_known_)) {
+  // The size is asked for once per take-over, resize or resume: a terminal that reports
+  // none keeps being drawn without a size check instead of being redrawn whole each time.
+  if (session_ && session_->TakeRedraw()) {
     size_known_ = session_->Size(term_cols_, term_rows_);
     writer_.Reset();
     screen_.Invalidate();

@@ -145,11 +145,23 @@ TEST(Launcher, TheTerminalDisplayTakesTheScreenAndGivesItBack) {
   EXPECT_EQ(r.out.rfind("\x1b[?1049h", 0), 0u);
   EXPECT_NE(r.out.find("snxkeys"), std::string::npos);
   EXPECT_NE(r.out.find("\x1b[0;38;5;"), std::string::npos);  // 256-colour cells
-  EXPECT_NE(r.out.find("  359"), std::string::npos);
-  EXPECT_EQ(r.out.find("\x1b[?1000h"), std::string::npos);  // no mouse: input is a script
+  EXPECT_NE(r.out.find("\x1b[3;3H359"), std::string::npos);  // F1: its changed cells
+  EXPECT_EQ(r.out.find("\x1b[?1000h"), std::string::npos);   // no mouse: input is a script
   const std::string leave = "\x1b[?1049l";
   ASSERT_GE(r.out.size(), leave.size());
   EXPECT_EQ(r.out.substr(r.out.size() - leave.size()), leave);
+
+  // Output that is not a terminal has no size: the screen is still cleared only once
+  // when taken and once for the first frame, then only changed cells are sent.
+  r = RunChild(RunTreeProgram("snxkeys"), {},
+               {{"SNX_DISPLAY", "terminal"}, {"SNX_KEYS", "F1 wait:100 Esc Esc"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  size_t clears = 0;
+  for (size_t at = r.out.find("\x1b[2J"); at != std::string::npos;
+       at = r.out.find("\x1b[2J", at + 1)) {
+    ++clears;
+  }
+  EXPECT_EQ(clears, 2u);
 
   // Errors wait until the terminal is back.
   r = RunChild(kProbe, {"halt"}, {{"SNX_DISPLAY", "terminal"}});
