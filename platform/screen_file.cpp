@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/machine.h"
@@ -264,12 +265,14 @@ class JsonReader {
       ++pos_;
       return true;
     }
+    // The names seen so far, so that a document of many members reads in linear time.
+    std::unordered_set<std::string> names;
     while (true) {
       SkipSpace();
       if (pos_ >= in_.size() || in_[pos_] != '"') return Fail("expected a member name");
       std::string key;
       if (!String(key)) return false;
-      if (out.Member(key)) return Fail("member \"" + key + "\" given twice");
+      if (!names.insert(key).second) return Fail("member \"" + key + "\" given twice");
       SkipSpace();
       if (pos_ >= in_.size() || in_[pos_] != ':') return Fail("expected ':'");
       ++pos_;

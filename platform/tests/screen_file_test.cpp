@@ -116,6 +116,13 @@ std::string Changed(std::string_view from, std::string_view to) {
   return doc;
 }
 
+// A valid document followed by `count` more members named m0, m1 ...
+std::string WithManyMembers(int count) {
+  std::string members;
+  for (int i = 0; i < count; ++i) members += (i ? ", \"m" : "\"m") + std::to_string(i) + "\": 0";
+  return Document(members);
+}
+
 TEST(ScreenFile, RejectsBadDocuments) {
   ScreenFile ok;
   std::string error;
@@ -146,6 +153,7 @@ TEST(ScreenFile, RejectsBadDocuments) {
       {"[]", "expected a JSON object"},
       {Document("\"extra\": 1"), "unknown member \"extra\""},
       {Document("\"mode\": 3"), "given twice"},
+      {WithManyMembers(60000), "unknown member \"m0\""},  // in linear time
       {Changed("\"mode\": 3, ", ""), "\"mode\" missing"},
       {Changed("\"mode\": 3", "\"mode\": 19"), "\"mode\": expected 3 or 7"},
       {Changed("\"mode\": 3", "\"mode\": 3.0"), "\"mode\": expected an integer"},
