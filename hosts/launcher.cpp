@@ -13,6 +13,7 @@
 #include "hosts/headless_display.h"
 #include "hosts/sdl_display.h"
 #include "hosts/settings.h"
+#include "hosts/snapshots.h"
 #include "hosts/terminal_display.h"
 #include "hosts/terminal_session.h"
 #include "platform/audio_mixer.h"

@@ -1,8 +1,7 @@
 #pragma once
-// The window side of the host: SNX_DISPLAY=sdl (a window showing text and graphics modes,
-// whose keyboard and mouse become the machine's input) and SNX_SNAPSHOTS (a PNG of the
-// picture each time a graphics-mode program waits for a key, snapshots.h). A build without
-// SDL2 links sdl_display_stub.cpp, which says so; the launcher needs nothing else.
+// The window side of the host: SNX_DISPLAY=sdl, a window showing text and graphics modes,
+// whose keyboard and mouse become the machine's input. A build without SDL2 links
+// sdl_display_stub.cpp, which says so; the launcher needs nothing else.
 //
 // The window shows the machine's VideoOutput::Render picture (text modes with the font of
 // the virtual PC, cursor and blinking included) in a 4:3 box scaled by picture_scaler.h,
@@ -16,7 +15,6 @@
 // the program's thread: the window's events are read whenever the machine presents or
 // looks for input.
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -41,9 +39,5 @@ struct WindowOptions {
 // display to open it on).
 bool OpenSdlDisplay(platform::Machine& machine, WindowHost& host, std::string& error,
                     const WindowOptions& options = {});
-
-// Writes 0001.png, 0002.png ... into dir whenever the machine waits for a key in a
-// graphics mode (through Machine::SetIdleHook).
-void InstallSnapshots(platform::Machine& machine, const std::filesystem::path& dir);
 
 }  // namespace hosts

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "hosts/png_file.h"
-#include "hosts/sdl_display.h"
 #include "platform/snapshot.h"
 
 namespace hosts {

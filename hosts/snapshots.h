@@ -32,4 +32,8 @@ class SnapshotWriter {
   std::vector<uint32_t> last_palette_;
 };
 
+// Writes 0001.png, 0002.png ... into dir whenever the machine waits for a key in a
+// graphics mode (through Machine::SetIdleHook).
+void InstallSnapshots(platform::Machine& machine, const std::filesystem::path& dir);
+
 }  // namespace hosts
