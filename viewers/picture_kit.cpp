@@ -8,6 +8,7 @@
 #include "platform/machine.h"
 #include "platform/run.h"
 #include "rtl/system.h"
+#include "toolkit/screen.h"
 #include "viewers/decode/pic_pal.h"
 #include "viewers/file_bytes.h"
 
@@ -57,13 +58,6 @@ PictureKitRun& Kit() {
 
 void Fail(KitError error) {
   Kit().error = error;
-}
-
-bool HasVga() {
-  Regs r;
-  r.ax = 0x1A00;
-  Pc().Int(0x10, r);
-  return Lo(r.ax) == 0x1A && (Lo(r.bx) == 0x07 || Lo(r.bx) == 0x08);
 }
 
 uint8_t Ems(Regs& r, uint8_t function) {
@@ -230,7 +224,7 @@ void StartPictureKit() {
   PictureKitRun& kit = Kit();
   if (kit.started) return;
   kit.started = true;
-  if (!HasVga()) {
+  if (!toolkit::IsVga()) {
     Fail(KitError::kNoVga);
     return;
   }
