@@ -1,7 +1,6 @@
 #include "hosts/settings.h"
 
 #include <fstream>
-#include <iterator>
 #include <string_view>
 
 namespace hosts {
@@ -128,7 +127,6 @@ bool ParseSettings(const EnvLookup& env, bool stdout_is_terminal, LaunchSettings
   }
 
   if (auto v = get("SNX_AUDIO")) {
-    s.audio_given = true;
     if (*v == "host") {
       s.audio = AudioKind::kHost;
     } else if (*v == "null") {

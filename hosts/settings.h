@@ -31,7 +31,6 @@ struct LaunchSettings {
   std::filesystem::path screen_out;  // empty: none
   std::filesystem::path snapshots;   // empty: none
   AudioKind audio = AudioKind::kNull;
-  bool audio_given = false;  // SNX_AUDIO was set (host output must then be tried)
   std::filesystem::path wav_path;
   std::vector<std::pair<char, std::filesystem::path>> drives;  // letter A-Z, directory
   platform::MachineProfile profile;

@@ -130,7 +130,7 @@ void TerminalInput::ReadAvailable() {
   }
 }
 
-bool TerminalInput::Take(int64_t now_ns, platform::InputEvent& event) {
+bool TerminalInput::Take(int64_t, platform::InputEvent& event) {
   ReadAvailable();
   if (decoder_.Next(HostNs(), event)) return true;
   if (hung_up_) {

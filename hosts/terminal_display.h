@@ -13,7 +13,6 @@
 // ends is used up like a script; a terminal that hangs up asks the program to end.
 
 #include <cstdint>
-#include <deque>
 #include <string>
 
 #include "hosts/half_block_picture.h"

@@ -1,7 +1,6 @@
 #include "hosts/terminal_writer.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "platform/screen_file.h"
 
