@@ -1,5 +1,6 @@
 #include "platform/input_script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -13,6 +14,9 @@ namespace platform {
 namespace {
 
 constexpr int64_t kMaxWaitMs = 24LL * 3600 * 1000;
+// Waits in a row add up to at most this (about 146 years), so that due times stay far from
+// the end of the clock however long a script is.
+constexpr int64_t kMaxDelayNs = kNever / 2;
 constexpr int kMaxCell = 255;
 constexpr int kMaxPixel = 32767;
 
@@ -154,7 +158,7 @@ class ScriptParser {
       if (!ParseNumber(token.substr(5), 10, 0, kMaxWaitMs, ms)) {
         return Fail(token, "expected wait:N with N milliseconds (up to a day)");
       }
-      pending_delay_ns_ += ms * 1'000'000;
+      pending_delay_ns_ = std::min(pending_delay_ns_ + ms * kNsPerMs, kMaxDelayNs);
       return true;
     }
     if (StartsWithNoCase(token, "key:")) {

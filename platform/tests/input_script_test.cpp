@@ -96,6 +96,14 @@ TEST(InputScript, WaitsAddUpBeforeTheNextTokenAndATrailingWaitIsKept) {
   EXPECT_EQ(steps[1].delay_ns, 0);
   EXPECT_FALSE(steps[2].has_event);
   EXPECT_EQ(steps[2].delay_ns, 2000 * kNsPerMs);
+
+  // However many waits a script holds, the key after them never falls due early.
+  std::string long_wait;
+  for (int i = 0; i < 120000; ++i) long_wait += "wait:86400000 ";  // 328 years
+  ASSERT_TRUE(ParseInputScript(long_wait + "Enter", steps, error));
+  ScriptInput input(std::move(steps));
+  InputEvent e;
+  EXPECT_FALSE(input.Take(int64_t{100} * 365 * 24 * 3600 * kNsPerSecond, e));
 }
 
 TEST(InputScript, BadTokensAreRejectedWithTheTokenNamed) {
