@@ -58,10 +58,6 @@ void RegisterGraphicsDrivers();
 void ResetGraphicsState();
 void SetGraphicsPath(std::string_view path);  // cut to kMaxGraphicsPath
 int16_t SvgaDriverNumber(SvgaDriver driver);
-// The driver of the still-image viewer.
-inline int16_t Svga256Driver() {
-  return SvgaDriverNumber(SvgaDriver::kSvga256);
-}
 
 // --- entering and leaving graphics ------------------------------------------------------------
 // InitGraph with driver, mode (driver 0: the library detects both) and the graphics path.
