@@ -18,7 +18,7 @@ namespace {
 
 using platform::InputEvent;
 
-// The window, its renderer and the events read from it; shared by the display and the
+// The window, its surface and the events read from it; shared by the display and the
 // input source, closed when both are gone.
 class SdlWindow {
  public:

@@ -7,12 +7,11 @@
 // the virtual PC, cursor and blinking included) in a 4:3 box scaled by picture_scaler.h,
 // written straight into the window's surface (no renderer, so every system shows the
 // same pixels): the band of rows that changed, or everything after a resize or exposure.
-// It can be resized;
-// Alt-Enter toggles full screen (and reaches no program). Keys become BIOS key words
-// (sdl_keys.h); the mouse gives text cells in text modes and the mouse driver's
-// virtual-screen pixels (640 wide, the mode's height) in graphics modes; closing the
-// window asks the program to end in order (InputEvent::Kind::kQuit). All of it runs on
-// the program's thread: the window's events are read whenever the machine presents or
+// It can be resized; Alt-Enter toggles full screen (and reaches no program). Keys become
+// BIOS key words (sdl_keys.h); the mouse gives text cells in text modes and the mouse
+// driver's virtual-screen pixels (640 wide, the mode's height) in graphics modes; closing
+// the window asks the program to end in order (InputEvent::Kind::kQuit). All of it runs
+// on the program's thread: the window's events are read whenever the machine presents or
 // looks for input.
 
 #include <memory>
