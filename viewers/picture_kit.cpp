@@ -1,6 +1,5 @@
 #include "viewers/picture_kit.h"
 
-#include <algorithm>
 #include <array>
 #include <vector>
 

@@ -1,8 +1,6 @@
 // RIX reader: a fixed header with the palette, then the raw pixels.
 #include "viewers/decode/rix_decoder.h"
 
-#include <algorithm>
-
 #include "viewers/decode/byte_reader.h"
 
 namespace viewers {
