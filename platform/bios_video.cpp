@@ -201,6 +201,12 @@ void BiosVideo::ApplyFont(int height) {
       plane[ch * 32 + line] = line < height ? rom[ch * height + line] : 0;
     }
   }
+  LayOutRows(height);
+}
+
+// As many rows of `height` scan lines as the text mode's lines hold: CRTC cell height and
+// display end, rows and character height, and the page size they make.
+void BiosVideo::LayOutRows(int height) {
   int rows = std::max(1, scan_lines_ / height);
   vga_.set_crtc(0x09, static_cast<uint8_t>((vga_.crtc(0x09) & 0xE0) | (height - 1)));
   vga_.set_crtc(0x12, static_cast<uint8_t>(rows * height - 1));
@@ -420,13 +426,7 @@ void BiosVideo::Fonts(Regs& r) {
               mem.Read8(src + static_cast<uint32_t>(i * Hi(r.bx) + line));
         }
       }
-      if (al == 0x10 && bytes > 0 && mode_info().text) {
-        int rows = std::max(1, scan_lines_ / bytes);
-        vga_.set_crtc(0x09, static_cast<uint8_t>((vga_.crtc(0x09) & 0xE0) | (bytes - 1)));
-        SetBda8(0x84, static_cast<uint8_t>(rows - 1));
-        SetBda16(0x85, static_cast<uint16_t>(bytes));
-        UpdateCursorRegisters();
-      }
+      if (al == 0x10 && bytes > 0 && mode_info().text) LayOutRows(bytes);
       break;
     }
     case 0x01:

@@ -79,6 +79,7 @@ class BiosVideo : public Component, public VideoOutput {
   int rows() const { return Bda8(0x84) + 1; }
   uint32_t PageBase(int page) const;  // linear address of a text page
   void ApplyFont(int height);
+  void LayOutRows(int height);
   void UpdateCursorRegisters();
   void ScrollWindow(bool up, int lines, uint8_t attr, int top, int left, int bottom, int right);
   void Teletype(uint8_t ch);

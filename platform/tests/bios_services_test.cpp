@@ -376,6 +376,16 @@ TEST(Int10, UserGlyphsReplaceOnlyTheRowsGiven) {
   EXPECT_EQ(glyph[14], before[14]);
   EXPECT_EQ(glyph[15], before[15]);
   EXPECT_EQ(Bda8(*m, 0x84), 24) << "glyphs alone change no rows";
+
+  // AX = 1110h lays the rows out for its height as the ROM font calls do.
+  r.ax = 0x1110;
+  r.bx = 0x0800;
+  m->Int(0x10, r);
+  auto rom = MakeMachine();
+  Call(*rom, 0x10, 0x1112);
+  EXPECT_EQ(Bda8(*m, 0x84), 49);
+  EXPECT_EQ(Bda8(*m, 0x85), 8);
+  EXPECT_EQ(Bda16(*m, 0x4C), Bda16(*rom, 0x4C)) << "page size of 50 rows";
 }
 
 TEST(Int10, FontInfoPointsAtTheRomTables) {
