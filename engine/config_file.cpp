@@ -61,10 +61,12 @@ std::string ListText(const Values& values) {
 
 void ReadPanning(std::string_view value, PlayerSettings& s) {
   s.panning = value.substr(0, 4) == "TRUE";
-  if (!s.panning) return;
+  const std::size_t blank = value.find(' ');
+  // With panning off the positions are read as well when the line has them, so that a file
+  // written with panning off keeps the user's positions for the next time it is turned on.
+  if (!s.panning && blank == std::string_view::npos) return;
   // The list starts after the first blank (the whole value when there is none); one blank
   // appended ends its last entry.
-  const std::size_t blank = value.find(' ');
   const std::string_view list = blank == std::string_view::npos ? value : value.substr(blank + 1);
   ReadList(common::Cut(std::string(list) + " ", kMaxConfigValue), kPanningChannels,
            [&s](int i, int32_t v) { s.panning_values[i] = common::LowSigned8(v); });

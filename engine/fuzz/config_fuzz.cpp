@@ -107,16 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::ApplyConfigLine(lines[i].substr(0, 80), again.settings, again.devices);
   }
   const std::vector<std::string> lines_again = again.Lines();
-  constexpr std::string_view kPanningOff = "Panning=FALSE";
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::size_t value_size = lines[i].size() - lines[i].find('=') - 1;
-    // With Panning off the reader takes nothing after the flag, so the positions read back
-    // as the defaults: only the flag must return.
-    const std::size_t compared =
-        lines[i].starts_with(kPanningOff) ? kPanningOff.size() : std::string::npos;
     // A Panning line of extreme positions is longer than the reader keeps.
     if (lines[i].size() <= 80 && value_size <= engine::kMaxConfigValue &&
-        lines_again[i].substr(0, compared) != lines[i].substr(0, compared)) {
+        lines_again[i] != lines[i]) {
       std::abort();
     }
   }

@@ -119,8 +119,12 @@ TEST(ConfigLine, Lists) {
   EXPECT_EQ(p.settings.panning_values[1], 127);
   EXPECT_EQ(p.settings.panning_values[2], 0);
 
-  // Panning off: the positions are not read.
+  // Panning off: the positions are kept all the same (they are the user's for later);
+  // the flag alone leaves them as they were.
   p = Apply({"Panning=FALSE 1 2 3"});
+  EXPECT_FALSE(p.settings.panning);
+  EXPECT_EQ(p.settings.panning_values, (Pan{1, 2, 3}));
+  p = Apply({"Panning=FALSE"});
   EXPECT_FALSE(p.settings.panning);
   EXPECT_EQ(p.settings.panning_values, PlayerSettings{}.panning_values);
 }
