@@ -1,7 +1,6 @@
 // Path and text-file services on the DOS of the current run.
 #include "common/path_utils.h"
 
-#include <array>
 #include <vector>
 
 #include "common/format.h"

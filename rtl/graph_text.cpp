@@ -3,7 +3,6 @@
 // half), each dot drawn as a square of char_size pixels. Stroked fonts join through
 // graph_detail::FaceOf.
 #include <algorithm>
-#include <array>
 
 #include "platform/machine.h"
 #include "platform/run.h"

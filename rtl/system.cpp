@@ -1,7 +1,5 @@
 #include "rtl/system.h"
 
-#include <algorithm>
-
 #include "platform/dos.h"
 #include "platform/run.h"
 

@@ -19,7 +19,6 @@ using platform::Pc;
 constexpr size_t kShadowRowAt = 0;  // 80 attributes of the row under the window
 constexpr size_t kShadowColumn1At = 80;
 constexpr size_t kShadowColumn2At = 130;
-constexpr size_t kShadowCellsEnd = 180;
 constexpr size_t kShadowCornersAt = 181;  // x1, x2, y1, y2
 
 struct WindowStack {
