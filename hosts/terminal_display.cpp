@@ -21,20 +21,6 @@ int64_t HostNs() {
       .count();
 }
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 100);
-      continue;
-    }
-    if (n <= 0) return;  // the terminal is gone; the program carries on regardless
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 }  // namespace
 
 // --- display ----------------------------------------------------------------------------
@@ -42,7 +28,7 @@ void WriteAll(int fd, std::string_view bytes) {
 TerminalDisplay::TerminalDisplay(int out_fd, TerminalSession* session, ColorDepth depth)
     : out_fd_(out_fd),
       session_(session),
-      writer_(depth, [out_fd](std::string_view bytes) { WriteAll(out_fd, bytes); }),
+      writer_(depth, [out_fd](std::string_view bytes) { WriteToTerminal(out_fd, bytes); }),
       truecolor_(depth == ColorDepth::kTrue) {}
 
 void TerminalDisplay::Notice(Shown what, const std::string& text) {
@@ -74,7 +60,7 @@ void TerminalDisplay::Present(platform::Machine& machine) {
     video->Render(view_);
     std::string out;
     if (picture_.Update(view_, term_cols_, term_rows_, out)) {
-      WriteAll(out_fd_, out);
+      WriteToTerminal(out_fd_, out);
       writer_.Reset();
     }
     return;

@@ -1,13 +1,13 @@
 #include "hosts/terminal_session.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 
 namespace hosts {
@@ -54,24 +54,13 @@ int SignalSlot(int sig) {
   return -1;
 }
 
-void WriteAll(int fd, const char* text) {
-  size_t left = std::strlen(text);
-  while (left > 0) {
-    ssize_t n = write(fd, text, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the terminal went away: nothing more to do for it
-    text += n;
-    left -= static_cast<size_t>(n);
-  }
-}
-
 // Both run inside signal handlers: only async-signal-safe calls.
 void Restore() {
   if (!g.taken) return;
   g.taken = 0;
   if (g.options.screen) {
-    if (g.options.mouse) WriteAll(g.out_fd, kMouseOff);
-    WriteAll(g.out_fd, kLeaveScreen);
+    if (g.options.mouse) WriteToTerminal(g.out_fd, kMouseOff);
+    WriteToTerminal(g.out_fd, kLeaveScreen);
   }
   if (g.options.raw_input) tcsetattr(g.in_fd, TCSANOW, &g.saved);
 }
@@ -80,8 +69,8 @@ void Apply() {
   if (g.taken) return;
   if (g.options.raw_input) tcsetattr(g.in_fd, TCSANOW, &g.raw);
   if (g.options.screen) {
-    WriteAll(g.out_fd, kEnterScreen);
-    if (g.options.mouse) WriteAll(g.out_fd, kMouseOn);
+    WriteToTerminal(g.out_fd, kEnterScreen);
+    if (g.options.mouse) WriteToTerminal(g.out_fd, kMouseOn);
   }
   g.taken = 1;
 }
@@ -176,6 +165,20 @@ void AtExit() {
 }
 
 }  // namespace
+
+void WriteToTerminal(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+      continue;
+    }
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
 
 bool TerminalSession::Begin(int in_fd, int out_fd, const TerminalOptions& options) {
   if (g.active) return false;

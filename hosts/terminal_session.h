@@ -18,7 +18,13 @@
 
 #include <termios.h>
 
+#include <string_view>
+
 namespace hosts {
+
+// Writes all of bytes to a terminal, waiting out one that is full (non-blocking); gives up
+// when it is gone, and the program carries on regardless. Safe inside signal handlers.
+void WriteToTerminal(int fd, std::string_view bytes);
 
 struct TerminalOptions {
   bool raw_input = true;  // input fd is a terminal: raw mode
