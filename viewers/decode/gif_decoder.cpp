@@ -110,10 +110,7 @@ bool ReadColourTable(ByteReader& in, uint8_t packed, Palette* palette) {
   if (in.failed()) return false;
   if (palette) {
     *palette = {};
-    for (size_t i = 0; i < entries; ++i) {
-      (*palette)[i] = {uint8_t(rgb[3 * i] >> 2), uint8_t(rgb[3 * i + 1] >> 2),
-                       uint8_t(rgb[3 * i + 2] >> 2)};
-    }
+    ColoursFrom8Bit(rgb, *palette);
   }
   return true;
 }

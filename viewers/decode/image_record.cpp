@@ -1,9 +1,30 @@
-// The in-memory pixel store behind the record forms of the decoders.
+// Colours onto the DAC's scale, and the in-memory pixel store behind the record forms of the
+// decoders.
 #include "viewers/decode/image_record.h"
 
 #include <algorithm>
 
 namespace viewers {
+
+namespace {
+
+template <typename Scale>
+void Colours(std::span<const uint8_t> rgb, std::span<Rgb> colours, Scale scale) {
+  const size_t count = std::min(rgb.size() / 3, colours.size());
+  for (size_t i = 0; i < count; ++i) {
+    colours[i] = {scale(rgb[3 * i]), scale(rgb[3 * i + 1]), scale(rgb[3 * i + 2])};
+  }
+}
+
+}  // namespace
+
+void ColoursFrom8Bit(std::span<const uint8_t> rgb, std::span<Rgb> colours) {
+  Colours(rgb, colours, [](uint8_t v) { return uint8_t(v >> 2); });
+}
+
+void ColoursFrom6Bit(std::span<const uint8_t> rgb, std::span<Rgb> colours) {
+  Colours(rgb, colours, [](uint8_t v) { return uint8_t(v & 0x3F); });
+}
 
 bool PixelStore::Start(uint16_t width, uint16_t height) {
   uint64_t count = uint64_t{width} * height;

@@ -25,6 +25,13 @@ struct Rgb {
 
 using Palette = std::array<Rgb, 256>;
 
+// Colours from (red, green, blue) byte triplets, onto the DAC's 0..63 scale: 8-bit file values
+// shifted right by 2, or values already on that scale kept to their low six bits, as the DAC
+// keeps them. Fills as many colours from the first as there are whole triplets (at most
+// colours.size()); the rest stay as they are.
+void ColoursFrom8Bit(std::span<const uint8_t> rgb, std::span<Rgb> colours);
+void ColoursFrom6Bit(std::span<const uint8_t> rgb, std::span<Rgb> colours);
+
 // The image reader's error number. 0 is success; the viewers show any other value as
 // "Error in loading image." (result 207). A caller that opens files itself may store the
 // system's own open-error numbers (2 file not found, 3 path not found...) here as well.

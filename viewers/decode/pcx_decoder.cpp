@@ -53,11 +53,7 @@ bool ReadPcxHeader(std::span<const uint8_t> file, ImageRecord& record) {
   record.height = uint16_t(ymax + 1 - ymin);
   record.scan_line_bytes = uint16_t(planes * bytes_per_plane);
 
-  std::span<const uint8_t> rgb = file.last(kPaletteBytes);
-  for (size_t i = 0; i < record.palette.size(); ++i) {
-    record.palette[i] = {uint8_t(rgb[3 * i] >> 2), uint8_t(rgb[3 * i + 1] >> 2),
-                         uint8_t(rgb[3 * i + 2] >> 2)};
-  }
+  ColoursFrom8Bit(file.last(kPaletteBytes), record.palette);
   return true;
 }
 

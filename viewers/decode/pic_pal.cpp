@@ -51,9 +51,7 @@ PalRecord DecodePal(std::span<const uint8_t> file) {
     return pal;
   }
   pal.count = uint16_t(file.size() / 3);
-  for (size_t i = 0; i < pal.count; ++i) {
-    pal.colours[i] = {file[3 * i], file[3 * i + 1], file[3 * i + 2]};
-  }
+  ColoursFrom6Bit(file, pal.colours);
   return pal;
 }
 

@@ -10,7 +10,6 @@ namespace {
 // 778 two bytes not used, 780 pixels.
 constexpr size_t kWidthOffset = 4;
 constexpr size_t kPaletteOffset = 10;
-constexpr uint8_t kDacMask = 0x3F;
 
 }  // namespace
 
@@ -25,11 +24,7 @@ ImageRecord DecodeRix(std::span<const uint8_t> file, RowSink& sink) {
   record.width = in.U16();
   record.height = in.U16();
   in.Seek(kPaletteOffset);
-  for (Rgb& colour : record.palette) {
-    colour.red = in.U8() & kDacMask;
-    colour.green = in.U8() & kDacMask;
-    colour.blue = in.U8() & kDacMask;
-  }
+  ColoursFrom6Bit(in.Bytes(3 * record.palette.size()), record.palette);
   in.Seek(kRixPixelOffset);
   if (in.failed()) {
     record = {};

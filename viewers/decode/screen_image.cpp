@@ -20,15 +20,6 @@ constexpr std::array<ModePlanes, 5> kModes = {{
     {0x13, 64000},  // 320 x 200, 256 colours, one byte per pixel
 }};
 constexpr uint8_t kLinearMode = 0x13;
-constexpr uint8_t kDacMask = 0x3F;
-
-Rgb ReadRgb(ByteReader& in) {
-  Rgb colour;
-  colour.red = in.U8() & kDacMask;
-  colour.green = in.U8() & kDacMask;
-  colour.blue = in.U8() & kDacMask;
-  return colour;
-}
 
 }  // namespace
 
@@ -60,12 +51,12 @@ ScreenImage DecodeScreenImage(std::span<const uint8_t> file) {
     image.planes[p].assign(plane.begin(), plane.end());
   }
   if (image.mode == kLinearMode) {
-    for (Rgb& colour : image.palette) colour = ReadRgb(in);
+    ColoursFrom6Bit(in.Bytes(3 * image.palette.size()), image.palette);
   } else {
     std::span<const uint8_t> registers = in.Bytes(image.palette_registers.size());
     if (!in.failed())
       std::copy(registers.begin(), registers.end(), image.palette_registers.begin());
-    for (Rgb& colour : image.register_colours) colour = ReadRgb(in);
+    ColoursFrom6Bit(in.Bytes(3 * image.register_colours.size()), image.register_colours);
   }
   if (in.failed()) {
     ScreenImage failed;
