@@ -42,8 +42,8 @@ struct ConsoleState {
 ConsoleState& Console();
 
 // --- the current text window and the cursor --------------------------------------------
-void Window(int x1, int y1, int x2,
-            int y2);        // ignored unless inside the screen, x1 <= x2, y1 <= y2
+// Ignored unless inside the screen with x1 <= x2 and y1 <= y2.
+void Window(int x1, int y1, int x2, int y2);
 void GotoXY(int x, int y);  // ignored outside the window
 int WhereX();
 int WhereY();

@@ -4,12 +4,12 @@
 // for file lists, the current directory below them. One engine serves five families of
 // modes that differ in their buttons and in what Enter, Space and F10 do:
 //
-//   mode      family                  buttons (interior row: caption)          line
-//   1-7       file requester          2 OK, 4 Cancel                           blank, file columns
-//   65-71     directory chooser       2 Ch.dir, 4 OK, 6 Cancel                 blank, file columns
-//   129-135   several files           1 Select, 3 Cancel, 5 Ch.Dir, 7 Continue mark, file columns
-//   254       several plain lines     1 Select, 3 Cancel, 7 Continue           mark, line (52 at
-//   most) 255       one plain line          2 OK, 4 Cancel                           blank, line
+//   mode     family               buttons (interior row: caption)           line
+//   1-7      file requester       2 OK, 4 Cancel                            blank, file columns
+//   65-71    directory chooser    2 Ch.dir, 4 OK, 6 Cancel                  blank, file columns
+//   129-135  several files        1 Select, 3 Cancel, 5 Ch.Dir, 7 Continue  mark, file columns
+//   254      several plain lines  1 Select, 3 Cancel, 7 Continue            mark, line (<= 52)
+//   255      one plain line       2 OK, 4 Cancel                            blank, line
 //
 // (The other modes below 254 count by their two top bits: 0-63, 64-127, 128-253.) In the
 // file families bits 0-2 of the mode add the size, date and time columns
