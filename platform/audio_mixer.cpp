@@ -6,15 +6,6 @@
 
 namespace platform {
 
-int64_t AudioFramesAt(int64_t t_ns) {
-  return t_ns / kNsPerSecond * kAudioRateHz + t_ns % kNsPerSecond * kAudioRateHz / kNsPerSecond;
-}
-
-int64_t AudioFrameNs(int64_t frame) {
-  return frame / kAudioRateHz * kNsPerSecond +
-         (frame % kAudioRateHz * kNsPerSecond + kAudioRateHz - 1) / kAudioRateHz;
-}
-
 void AudioSource::Skip(int64_t first_frame, int64_t end_frame) {
   std::vector<int32_t> scratch;
   while (first_frame < end_frame) {

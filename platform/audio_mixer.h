@@ -39,8 +39,12 @@
 namespace platform {
 
 // Frames completed by t_ns, and the emulated time at which frame `frame` begins.
-int64_t AudioFramesAt(int64_t t_ns);
-int64_t AudioFrameNs(int64_t frame);
+inline int64_t AudioFramesAt(int64_t t_ns) {
+  return TicksAt(t_ns, kAudioRateHz);
+}
+inline int64_t AudioFrameNs(int64_t frame) {
+  return TickNs(frame, kAudioRateHz);
+}
 
 struct AudioBlock {
   int64_t first_frame = 0;

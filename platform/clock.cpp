@@ -12,6 +12,14 @@ int64_t MonotonicNs() {
 }
 }  // namespace
 
+int64_t TicksAt(int64_t t_ns, int64_t rate_hz) {
+  return t_ns / kNsPerSecond * rate_hz + t_ns % kNsPerSecond * rate_hz / kNsPerSecond;
+}
+
+int64_t TickNs(int64_t tick, int64_t rate_hz) {
+  return tick / rate_hz * kNsPerSecond + (tick % rate_hz * kNsPerSecond + rate_hz - 1) / rate_hz;
+}
+
 Clock::Clock(ClockMode mode) : mode_(mode), host_start_ns_(MonotonicNs()) {}
 
 int64_t Clock::HostNs() const {

@@ -19,6 +19,12 @@ constexpr int64_t kNever = INT64_MAX;
 
 enum class ClockMode { kReal, kVirtual };
 
+// A device clock of rate_hz counted from power-on: the number of its edges at or before
+// t_ns, and the emulated time of edge `tick` (the first nanosecond at which it has
+// happened). The timer chip's input clock and the audio frames both count this way.
+int64_t TicksAt(int64_t t_ns, int64_t rate_hz);
+int64_t TickNs(int64_t tick, int64_t rate_hz);
+
 class Clock {
  public:
   explicit Clock(ClockMode mode);

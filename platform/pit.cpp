@@ -4,15 +4,6 @@
 
 namespace platform {
 
-int64_t PitTicksAt(int64_t t_ns) {
-  return t_ns / kNsPerSecond * kPitClockHz + t_ns % kNsPerSecond * kPitClockHz / kNsPerSecond;
-}
-
-int64_t PitTickNs(int64_t tick) {
-  return tick / kPitClockHz * kNsPerSecond +
-         (tick % kPitClockHz * kNsPerSecond + kPitClockHz - 1) / kPitClockHz;
-}
-
 // --- one counter ----------------------------------------------------------------------
 
 uint32_t PitCounter::Period(uint32_t n) const {

@@ -43,10 +43,13 @@ namespace platform {
 constexpr int64_t kPitClockHz = 1'193'182;
 constexpr double kPitClockNs = 1e9 / kPitClockHz;
 
-// Clock edges counted from power-on: the number of edges at or before t_ns, and the
-// emulated time of edge `tick` (the first nanosecond at which it has happened).
-int64_t PitTicksAt(int64_t t_ns);
-int64_t PitTickNs(int64_t tick);
+// The timer clock's edges at or before t_ns, and the emulated time of edge `tick`.
+inline int64_t PitTicksAt(int64_t t_ns) {
+  return TicksAt(t_ns, kPitClockHz);
+}
+inline int64_t PitTickNs(int64_t tick) {
+  return TickNs(tick, kPitClockHz);
+}
 
 // One counter's state as a value, so that an observer can keep a copy and evaluate the
 // output it had over a stretch of time after the counter itself has moved on.
