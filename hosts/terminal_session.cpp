@@ -19,11 +19,13 @@ constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 constexpr char kLeaveScreen[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
 
-// Signals that end the process: the terminal comes back first.
-constexpr int kEndSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
-                               SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
-constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
-constexpr size_t kSignalCount = std::size(kEndSignals) + std::size(kOtherSignals);
+// Every signal the session handles, its slot in State; the first kEndSignalCount end the
+// process, and the terminal comes back first.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS,
+                            SIGFPE, SIGILL,  SIGABRT, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr size_t kEndSignalCount = 10;
+static_assert(kSignals[kEndSignalCount - 1] == SIGABRT);
+constexpr size_t kSignalCount = std::size(kSignals);
 
 // Everything the signal handlers touch. Plain data written before the handlers go in.
 struct State {
@@ -42,14 +44,8 @@ struct State {
 State g;
 
 int SignalSlot(int sig) {
-  int i = 0;
-  for (int s : kEndSignals) {
-    if (s == sig) return i;
-    ++i;
-  }
-  for (int s : kOtherSignals) {
-    if (s == sig) return i;
-    ++i;
+  for (size_t slot = 0; slot < kSignalCount; ++slot) {
+    if (kSignals[slot] == sig) return static_cast<int>(slot);
   }
   return -1;
 }
@@ -96,7 +92,7 @@ void OnEndSignal(int sig) {
   errno = saved_errno;
 }
 
-void OnStop(int sig) {
+void OnStop(int) {
   int saved_errno = errno;
   Restore();
   struct sigaction ours {};
@@ -114,7 +110,6 @@ void OnStop(int sig) {
     Wake();
   }
   errno = saved_errno;
-  (void)sig;
 }
 
 void OnContinue(int) {
@@ -148,14 +143,8 @@ void Install(int sig, void (*handler)(int)) {
 }
 
 void Uninstall() {
-  for (int sig : kEndSignals) {
-    int slot = SignalSlot(sig);
-    if (g.installed[slot]) sigaction(sig, &g.old[slot], nullptr);
-    g.installed[slot] = false;
-  }
-  for (int sig : kOtherSignals) {
-    int slot = SignalSlot(sig);
-    if (g.installed[slot]) sigaction(sig, &g.old[slot], nullptr);
+  for (size_t slot = 0; slot < kSignalCount; ++slot) {
+    if (g.installed[slot]) sigaction(kSignals[slot], &g.old[slot], nullptr);
     g.installed[slot] = false;
   }
 }
@@ -205,7 +194,7 @@ bool TerminalSession::Begin(int in_fd, int out_fd, const TerminalOptions& option
   g.redraw = 1;
   g.active = true;
   active_ = true;
-  for (int sig : kEndSignals) Install(sig, OnEndSignal);
+  for (size_t slot = 0; slot < kEndSignalCount; ++slot) Install(kSignals[slot], OnEndSignal);
   Install(SIGTSTP, OnStop);
   Install(SIGCONT, OnContinue);
   Install(SIGWINCH, OnResize);
