@@ -1,5 +1,7 @@
 #include "viewers/tests/picture_files.h"
 
+#include <span>
+
 namespace viewers::test {
 
 namespace {
@@ -7,6 +9,15 @@ namespace {
 void Put16(std::string& out, uint32_t v) {
   out += static_cast<char>(v & 0xFF);
   out += static_cast<char>((v >> 8) & 0xFF);
+}
+
+// Red, green and blue of each colour, shifted left by `shift` (2 for a file's 8-bit values).
+void PutColours(std::string& out, std::span<const Rgb> colours, int shift = 0) {
+  for (const Rgb& c : colours) {
+    out += static_cast<char>(c.red << shift);
+    out += static_cast<char>(c.green << shift);
+    out += static_cast<char>(c.blue << shift);
+  }
 }
 
 // LSB-first bit packer for LZW codes.
@@ -66,13 +77,10 @@ std::string MakePic() {
 }
 
 std::string MakePal(int count, int seed) {
+  std::vector<Rgb> colours;
+  for (int i = 0; i < count; ++i) colours.push_back(PalColour(i, seed));
   std::string out;
-  for (int i = 0; i < count; ++i) {
-    Rgb c = PalColour(i, seed);
-    out += static_cast<char>(c.red);
-    out += static_cast<char>(c.green);
-    out += static_cast<char>(c.blue);
-  }
+  PutColours(out, colours);
   return out;
 }
 
@@ -84,11 +92,7 @@ std::string MakeGif(uint32_t width, uint32_t height, const std::vector<uint8_t>&
   out += '\xF7';  // global table of 256 entries
   out += '\0';
   out += '\0';
-  for (const Rgb& c : palette) {
-    out += static_cast<char>(c.red << 2);
-    out += static_cast<char>(c.green << 2);
-    out += static_cast<char>(c.blue << 2);
-  }
+  PutColours(out, palette, 2);
   out += ',';
   Put16(out, 0);
   Put16(out, 0);
@@ -140,11 +144,7 @@ std::string MakePcx(uint32_t width, uint32_t height, const std::vector<uint8_t>&
     }
   }
   out += '\x0C';
-  for (const Rgb& c : palette) {
-    out += static_cast<char>(c.red << 2);
-    out += static_cast<char>(c.green << 2);
-    out += static_cast<char>(c.blue << 2);
-  }
+  PutColours(out, palette, 2);
   return out;
 }
 
@@ -155,11 +155,7 @@ std::string MakeRix(uint32_t width, uint32_t height, const std::vector<uint8_t>&
   Put16(out, height);
   out += "\xAF";
   out += '\0';
-  for (const Rgb& c : palette) {
-    out += static_cast<char>(c.red);
-    out += static_cast<char>(c.green);
-    out += static_cast<char>(c.blue);
-  }
+  PutColours(out, palette);
   out += "\xEE\xEE";  // the two bytes before the pixels, which are not pixels
   out.append(reinterpret_cast<const char*>(pixels.data()), pixels.size());
   return out;
@@ -169,11 +165,7 @@ std::string MakeScreenImage256(const std::vector<uint8_t>& pixels, const Palette
   std::string out = "SCREEN01";
   out += '\x13';
   out.append(reinterpret_cast<const char*>(pixels.data()), pixels.size());
-  for (const Rgb& c : palette) {
-    out += static_cast<char>(c.red);
-    out += static_cast<char>(c.green);
-    out += static_cast<char>(c.blue);
-  }
+  PutColours(out, palette);
   return out;
 }
 
@@ -184,11 +176,7 @@ std::string MakeScreenImage16(uint8_t mode, const std::vector<uint8_t> (&planes)
   for (const auto& plane : planes)
     out.append(reinterpret_cast<const char*>(plane.data()), plane.size());
   out.append(reinterpret_cast<const char*>(registers), 16);
-  for (const Rgb& c : colours) {
-    out += static_cast<char>(c.red);
-    out += static_cast<char>(c.green);
-    out += static_cast<char>(c.blue);
-  }
+  PutColours(out, colours);
   return out;
 }
 
