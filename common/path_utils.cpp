@@ -97,16 +97,22 @@ uint32_t FileSizeOf(std::string_view name) {
 
 std::string FileTimeText(std::string_view name) {
   platform::FindData found;
-  if (!FindFile(name, kAttrFiles, found)) return {};
-  const platform::DateTime t = platform::UnpackDateTime(found.stamp);
-  return IntToStrZero(t.hour, 2) + ":" + IntToStrZero(t.minute, 2) + ":" +
-         IntToStrZero(t.second, 2);
+  return FindFile(name, kAttrFiles, found) ? StampTimeText(found.stamp) : std::string();
 }
 
 std::string FileDateText(std::string_view name) {
   platform::FindData found;
-  if (!FindFile(name, kAttrFiles, found)) return {};
-  const platform::DateTime t = platform::UnpackDateTime(found.stamp);
+  return FindFile(name, kAttrFiles, found) ? StampDateText(found.stamp) : std::string();
+}
+
+std::string StampTimeText(const platform::DosDateTime& stamp) {
+  const platform::DateTime t = platform::UnpackDateTime(stamp);
+  return IntToStrZero(t.hour, 2) + ":" + IntToStrZero(t.minute, 2) + ":" +
+         IntToStrZero(t.second, 2);
+}
+
+std::string StampDateText(const platform::DosDateTime& stamp) {
+  const platform::DateTime t = platform::UnpackDateTime(stamp);
   return IntToStrZero(t.day, 2) + "/" + IntToStrZero(t.month, 2) + "/" + IntToStrZero(t.year, 4);
 }
 

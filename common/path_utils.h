@@ -15,6 +15,9 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+struct DosDateTime;
+}
 namespace rtl {
 class TextFile;
 }
@@ -43,6 +46,9 @@ uint32_t FileSizeOf(std::string_view name);
 // "hh:mm:ss" and "dd/mm/yyyy" of the file's stamp; empty when it is not found.
 std::string FileTimeText(std::string_view name);
 std::string FileDateText(std::string_view name);
+// The same texts of a packed DOS date and time.
+std::string StampTimeText(const platform::DosDateTime& stamp);
+std::string StampDateText(const platform::DosDateTime& stamp);
 // The current directory of the current drive: "C:\" and the path.
 std::string CurrentDir();
 // Changes the current directory (and drive, when path names one). A trailing backslash is

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/format.h"
 #include "common/path_utils.h"
 #include "common/text.h"
 #include "platform/dos.h"
@@ -109,7 +108,7 @@ std::string FileLineColumns(std::string_view name, uint8_t column_bits) {
   const EntryInfo info = LookUpEntry(name);
   const bool stamped =
       info.found && (info.kind == EntryKind::kFile || info.kind == EntryKind::kDirectory);
-  const platform::DateTime t = platform::UnpackDateTime({info.date, info.time});
+  const platform::DosDateTime stamp{info.date, info.time};
   std::string line = common::PadRight(name, kNameColumn);
   if ((column_bits & 1) != 0) {
     switch (info.kind) {
@@ -129,15 +128,10 @@ std::string FileLineColumns(std::string_view name, uint8_t column_bits) {
     }
   }
   if ((column_bits & 2) != 0) {
-    line += stamped ? "   " + common::IntToStrZero(t.day, 2) + "/" +
-                          common::IntToStrZero(t.month, 2) + "/" + common::IntToStrZero(t.year, 4)
-                    : common::Spaces(kDateColumn);
+    line += stamped ? "   " + common::StampDateText(stamp) : common::Spaces(kDateColumn);
   }
   if ((column_bits & 4) != 0) {
-    line += stamped
-                ? "   " + common::IntToStrZero(t.hour, 2) + ":" +
-                      common::IntToStrZero(t.minute, 2) + ":" + common::IntToStrZero(t.second, 2)
-                : common::Spaces(kTimeColumn);
+    line += stamped ? "   " + common::StampTimeText(stamp) : common::Spaces(kTimeColumn);
   }
   return line;
 }
