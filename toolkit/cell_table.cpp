@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "platform/dos_heap.h"
 #include "platform/run.h"
 
@@ -90,7 +91,7 @@ std::string GetCellText(const CellTable& table, int row, int column) {
   if (at < 0) return {};
   auto cell = table.cells.begin() + at;
   std::string text(cell, cell + table.width);
-  text.erase(text.find_last_not_of(' ') + 1);
+  common::TrimRight(text);
   return text;
 }
 
