@@ -35,6 +35,20 @@ constexpr CodeKey kTildeKeys[] = {
     {19, Key::kF8},  {20, Key::kF9},  {21, Key::kF10}, {23, Key::kF11}, {24, Key::kF12},
 };
 
+// The characters that named keys type: a terminal sends them as bytes, or as the character
+// of a CSI 27;m;c ~ or CSI c;m u report when modifiers are held.
+constexpr CodeKey kCharKeys[] = {
+    {0x0D, Key::kEnter},     {0x0A, Key::kEnter},     {0x09, Key::kTab},   {0x1B, Key::kEsc},
+    {0x7F, Key::kBackspace}, {0x08, Key::kBackspace}, {0x20, Key::kSpace},
+};
+
+const CodeKey* CharKey(int code) {
+  for (const CodeKey& k : kCharKeys) {
+    if (k.code == code) return &k;
+  }
+  return nullptr;
+}
+
 // Keypad keys in application mode: SS3 then the letter; they type these characters.
 constexpr std::pair<char, char> kKeypadChars[] = {
     {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'}, {'v', '6'}, {'w', '7'},
@@ -69,16 +83,10 @@ InputEvent::Button ButtonOf(int low_bits) {
 }  // namespace
 
 TerminalDecoder::Step TerminalDecoder::CharWithModifiers(int code, Modifiers mods) {
-  static constexpr CodeKey kCharKeys[] = {
-      {13, Key::kEnter},      {9, Key::kTab},       {27, Key::kEsc},
-      {127, Key::kBackspace}, {8, Key::kBackspace}, {32, Key::kSpace},
-  };
   uint16_t word = 0;
-  for (const CodeKey& k : kCharKeys) {
-    if (k.code == code) {
-      if (platform::KeyWordFor(k.key, mods, word)) EmitKey(word);
-      return Step::kDone;
-    }
+  if (const CodeKey* k = CharKey(code)) {
+    if (platform::KeyWordFor(k->key, mods, word)) EmitKey(word);
+    return Step::kDone;
   }
   if (code > 0x20 && code < 0x7F && platform::KeyWordForChar(static_cast<char>(code), mods, word)) {
     EmitKey(word);
@@ -195,22 +203,7 @@ TerminalDecoder::Step TerminalDecoder::DecodeChar(size_t at, bool alt, size_t& u
   uint16_t word = 0;
   Modifiers mods{.alt = alt};
   used = at + 1;
-  // Control bytes: the keys that type them, and the Ctrl-letters.
-  struct ControlKey {
-    uint8_t byte;
-    Key key;
-  };
-  static constexpr ControlKey kControlKeys[] = {
-      {0x0D, Key::kEnter},     {0x0A, Key::kEnter},     {0x09, Key::kTab},
-      {0x7F, Key::kBackspace}, {0x08, Key::kBackspace},
-  };
-  for (const ControlKey& c : kControlKeys) {
-    if (c.byte == b) {
-      if (platform::KeyWordFor(c.key, mods, word)) EmitKey(word);
-      return Step::kDone;
-    }
-  }
-  if (b < 0x20) {
+  if (b < 0x20 && !CharKey(b)) {
     // Ctrl with a letter or symbol; with Alt too the Alt word wins, as on a PC.
     if (alt) {
       if (platform::KeyWordForChar(static_cast<char>(b | 0x60), mods, word)) EmitKey(word);
@@ -219,15 +212,7 @@ TerminalDecoder::Step TerminalDecoder::DecodeChar(size_t at, bool alt, size_t& u
     }
     return Step::kDone;
   }
-  if (b < 0x80) {
-    if (b == ' ') {
-      platform::KeyWordFor(Key::kSpace, mods, word);
-      EmitKey(word);
-    } else if (platform::KeyWordForChar(static_cast<char>(b), mods, word)) {
-      EmitKey(word);
-    }
-    return Step::kDone;
-  }
+  if (b < 0x80) return CharWithModifiers(b, mods);
   int length = Utf8Length(b);
   if (length == 0) return Step::kSkip;
   if (pending_.size() < at + length) return timed_out ? Step::kSkip : Step::kNeedMore;
