@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "toolkit/input.h"
 #include "viewers/decode/bit_page.h"
 #include "viewers/tests/picture_files.h"
+#include "viewers/tests/script_keys.h"
 #include "viewers/tests/viewer_run.h"
 #include "viewers/view_windows.h"
 
@@ -25,18 +25,6 @@ int PageMismatches(const platform::IndexedPicture& shot, BitPageWindow w, int dr
     const uint8_t byte = test::BitPageByte(w.top + y, w.column + x / 8);
     return (byte >> (7 - x % 8)) & 1 ? 15 : 0;
   });
-}
-
-uint16_t Key(const std::string& name) {
-  static const std::pair<const char*, uint16_t> kKeys[] = {
-      {"Up", toolkit::kKeyUp},     {"Down", toolkit::kKeyDown}, {"PgUp", toolkit::kKeyPgUp},
-      {"PgDn", toolkit::kKeyPgDn}, {"Left", toolkit::kKeyLeft}, {"Right", toolkit::kKeyRight},
-      {"End", toolkit::kKeyEnd},   {"Esc", toolkit::kKeyEsc},
-  };
-  for (const auto& [n, code] : kKeys) {
-    if (name == n) return code;
-  }
-  return 0;
 }
 
 TEST(BitPageViewer, ScrollsToTheLastRowsAndTheLastColumn) {
@@ -60,7 +48,7 @@ TEST(BitPageViewer, ScrollsToTheLastRowsAndTheLastColumn) {
     std::vector<BitPageWindow> windows = {{}};
     for (const std::string& key : keys) {
       BitPageWindow next = windows.back();
-      MoveBitPageWindow(Key(key), last_row, next);
+      MoveBitPageWindow(test::ScriptKeyCode(key), last_row, next);
       if (!(next == windows.back())) windows.push_back(next);
     }
     int32_t lowest_top = 0;

@@ -14,6 +14,7 @@
 
 #include "platform/testing/temp_dir.h"
 #include "viewers/tests/picture_files.h"
+#include "viewers/tests/script_keys.h"
 #include "viewers/view_windows.h"
 
 namespace viewers {
@@ -108,17 +109,6 @@ class ProgramRun {
   platform::testing::TempDir home_, pictures_;
 };
 
-uint16_t KeyCode(const std::string& name) {
-  static const std::pair<const char*, uint16_t> kKeys[] = {
-      {"Home", 523}, {"End", 526},  {"Up", 505},    {"Down", 524}, {"PgUp", 518},
-      {"PgDn", 503}, {"Left", 519}, {"Right", 504}, {"Esc", 27},
-  };
-  for (const auto& [n, code] : kKeys) {
-    if (name == n) return code;
-  }
-  return 0;
-}
-
 TEST(Program, StillImageScrollsA640x480Picture) {
   const std::vector<uint8_t> pixels = test::PatternPixels(640, 480);
   const Palette palette = test::PatternPalette(6);
@@ -132,7 +122,7 @@ TEST(Program, StillImageScrollsA640x480Picture) {
   std::vector<ImageWindow> windows = {{}};
   for (const std::string& key : keys) {
     ImageWindow next = windows.back();
-    MoveImageWindow(KeyCode(key), 640, 480, 320, 200, next);
+    MoveImageWindow(test::ScriptKeyCode(key), 640, 480, 320, 200, next);
     if (!(next == windows.back())) windows.push_back(next);
   }
   ASSERT_EQ(windows[50], (ImageWindow{280, 320}));  // after Right x 17 and Down x 36

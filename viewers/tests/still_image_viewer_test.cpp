@@ -10,6 +10,7 @@
 
 #include "viewers/decode/gif_decoder.h"
 #include "viewers/tests/picture_files.h"
+#include "viewers/tests/script_keys.h"
 #include "viewers/tests/viewer_run.h"
 #include "viewers/view_windows.h"
 
@@ -48,17 +49,6 @@ bool DacHolds(const platform::IndexedPicture& shot, const Palette& palette) {
   return true;
 }
 
-int Key(const std::string& name) {
-  static const std::pair<const char*, int> kKeys[] = {
-      {"Home", 523}, {"End", 526},  {"Up", 505},    {"Down", 524}, {"PgUp", 518},
-      {"PgDn", 503}, {"Left", 519}, {"Right", 504}, {"Esc", 27},
-  };
-  for (const auto& [n, code] : kKeys) {
-    if (name == n) return code;
-  }
-  return 0;
-}
-
 // A 640 x 480 picture through every scrolling key, with its pixels in extended memory,
 // expanded memory and the heap.
 TEST(StillImageViewer, ScrollsAPictureLargerThanTheScreen) {
@@ -71,7 +61,7 @@ TEST(StillImageViewer, ScrollsAPictureLargerThanTheScreen) {
   std::vector<ImageWindow> windows = {{}};
   for (const std::string& key : keys) {
     ImageWindow next = windows.back();
-    MoveImageWindow(Key(key), 640, 480, 320, 200, next);
+    MoveImageWindow(test::ScriptKeyCode(key), 640, 480, 320, 200, next);
     if (!(next == windows.back())) windows.push_back(next);
   }
   ASSERT_EQ(windows.size(), 58u);
