@@ -6,6 +6,7 @@
 #include "platform/key_words.h"
 #include "platform/machine.h"
 #include "platform/run.h"
+#include "toolkit/input.h"
 
 namespace snxkeys {
 
@@ -19,22 +20,14 @@ constexpr uint8_t kLineAttr = 0x07;
 constexpr uint8_t kNoteAttr = 0x0E;
 constexpr int kFirstLogRow = 3;
 
-// The cursor keys the toolkit names itself, by scan code.
-struct NamedCode {
-  uint8_t scan;
-  int code;
-};
-constexpr NamedCode kNamedCodes[] = {
-    {0x47, 523}, {0x48, 505}, {0x49, 518}, {0x4B, 519}, {0x4D, 504},
-    {0x4F, 526}, {0x50, 524}, {0x51, 503}, {0x52, 522}, {0x53, 507},
-};
-
-// Mouse buttons as the toolkit names them by key code: Left, Right, and 2 for the middle.
+// Mouse buttons, in the driver's order, with the key codes the toolkit names them by.
 struct ButtonName {
   const char* name;
   int code;
 };
-constexpr ButtonName kButtons[] = {{"left", 519}, {"right", 504}, {"middle", 2}};
+constexpr ButtonName kButtons[] = {{"left", toolkit::kMouseLeftButton},
+                                   {"right", toolkit::kMouseRightButton},
+                                   {"middle", toolkit::kMouseMiddleButton}};
 
 // Text video memory of the current mode, written directly as the suite's programs do.
 class Screen {
@@ -123,11 +116,8 @@ bool MouseReleased(platform::Machine& m, int button, int& x, int& y) {
 
 int ToolkitKeyCode(uint16_t word) {
   uint8_t ch = word & 0xFF, scan = word >> 8;
-  if (ch != 0 && !(ch == 0xE0 && scan != 0)) return ch;  // E0h: a grey key's marker
-  for (const NamedCode& n : kNamedCodes) {
-    if (n.scan == scan) return n.code;
-  }
-  return scan + 300;
+  if (ch == 0xE0 && scan != 0) ch = 0;  // E0h: a grey key's marker, not a character
+  return toolkit::KeyCode(ch, scan);
 }
 
 std::string KeyWordName(uint16_t word) {
