@@ -7,6 +7,7 @@
 #include "rtl/console.h"
 #include "toolkit/input.h"
 #include "toolkit/screen.h"
+#include "toolkit/video_access.h"
 
 namespace toolkit {
 
@@ -191,7 +192,7 @@ std::string EditLine(int x, int y, int max_length, std::string_view text, int wi
 }
 
 std::string InputLine(int max_length, std::string_view text) {
-  if (rtl::WindowWidth() != 80 || rtl::WindowHeight() != 25) rtl::ClrScr();
+  detail::ClearUnlessFullScreen();
   rtl::GotoXY(1, 1);
   rtl::ClrEol();
   Editor().start_column = 1;

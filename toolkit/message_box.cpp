@@ -26,7 +26,7 @@ int CentredColumn(int length) {
 }
 
 void MessageBox(const CellTable& table, int count, uint16_t key) {
-  if (rtl::WindowWidth() != 80 || rtl::WindowHeight() != 25) rtl::ClrScr();
+  detail::ClearUnlessFullScreen();
   for (int row = 1; row <= count; ++row) {
     const std::string line = GetCellText(table, row, 1);
     if (!line.empty() && line[0] == kCentreMark) {

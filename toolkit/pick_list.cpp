@@ -189,8 +189,7 @@ void PickRun::MouseStep() {
 }
 
 uint8_t PickRun::Run() {
-  // A window smaller than the screen is cleared first; then the work tables.
-  if (rtl::WindowWidth() != 80 || rtl::WindowHeight() != 25) rtl::ClrScr();
+  detail::ClearUnlessFullScreen();
   NewCellTable(states_, static_cast<uint16_t>(count_), 1, 1);
   NewCellTable(hot_keys_, kHotKeyCells, 1, 1);
   // The items, their states and hot keys, the bar width.

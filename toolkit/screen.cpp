@@ -168,6 +168,10 @@ void SetCurrentWindow(int left, int top, int right, int bottom) {
   c.wind_max = platform::Word(static_cast<uint8_t>(bottom), static_cast<uint8_t>(right));
 }
 
+void ClearUnlessFullScreen() {
+  if (rtl::WindowWidth() != 80 || rtl::WindowHeight() != 25) rtl::ClrScr();
+}
+
 }  // namespace detail
 
 // --- start-up and screen size --------------------------------------------------------------

@@ -36,6 +36,9 @@ struct WindowRect {
 };
 WindowRect CurrentWindow();
 void SetCurrentWindow(int left, int top, int right, int bottom);
+// The pick list, the message box and the line input start by clearing the window their
+// caller opened, in the text attribute; a window that is the whole 80 x 25 screen is kept.
+void ClearUnlessFullScreen();
 
 // Empties the window stack (the screen module's start-up).
 void ResetWindowStack();
