@@ -4,8 +4,6 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <optional>
 #include <unordered_set>
 #include <utility>
 

@@ -6,12 +6,6 @@ namespace platform {
 
 namespace {
 
-// Where a CPU offset lands: the plane offset and the planes it may reach.
-struct Target {
-  uint32_t offset;
-  uint8_t planes;  // write: planes addressed before the map mask; read: the plane read
-};
-
 uint8_t Rotate(uint8_t v, int count) {
   count &= 7;
   return static_cast<uint8_t>((v >> count) | (v << (8 - count)));

@@ -9,7 +9,7 @@
 // the tables always cover the whole code page.
 #include <zlib.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,7 +29,6 @@ constexpr std::pair<char32_t, char32_t> kAlternates[] = {
 // has them all distinct, so symbols (U+2190-U+25FF) are taken from it first.
 constexpr const char* kSources[] = {"Uni2-VGA", "FullGreek-VGA"};
 constexpr char32_t kSymbolsFirst = 0x2190, kSymbolsLast = 0x25FF;
-constexpr int kHeights[] = {8, 14, 16};
 
 using Table = std::vector<uint8_t>;  // 256 glyphs of `height` bytes
 
