@@ -64,8 +64,7 @@ int Launch(int argc, char** argv, const ProgramMain& main) {
 
   // Everything the machine points at outlives it: its devices flush into the audio sink and
   // may show a last picture while it goes down.
-  std::unique_ptr<platform::AudioSink> audio = OpenAudioSink(AudioSetting(settings), error);
-  if (!audio) return BadSetting("SNX_AUDIO: " + error);
+  std::unique_ptr<platform::AudioSink> audio;
   TerminalSession session;
   std::unique_ptr<platform::Display> display;
   std::unique_ptr<platform::InputSource> input;
@@ -93,6 +92,9 @@ int Launch(int argc, char** argv, const ProgramMain& main) {
       display = std::make_unique<HeadlessDisplay>();
       break;
   }
+  // Opened after the window, so that a window that cannot open leaves no sound file behind.
+  audio = OpenAudioSink(AudioSetting(settings), error);
+  if (!audio) return BadSetting("SNX_AUDIO: " + error);
   machine.SetDisplay(display.get());
   machine.SetAudio(audio.get());
   if (auto* dos = machine.Find<platform::Dos>()) {

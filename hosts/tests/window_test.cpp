@@ -227,14 +227,20 @@ TEST(WindowOpen, WithoutAGraphicalSessionItSaysSo) {
   EXPECT_EQ(error.rfind("SNX_DISPLAY: sdl needs a graphical session", 0), 0u) << error;
   setenv("DISPLAY", display.c_str(), 1);
 
-  // Through the launcher: one line and status 64, as for any setting it cannot honour.
-  auto r = testing::RunChild(
-      SNX_LAUNCH_PROBE, {},
-      {{"SNX_DISPLAY", "sdl"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
+  // Through the launcher: one line and status 64, as for any setting it cannot honour, and
+  // nothing done yet: no sound file made.
+  platform::testing::TempDir dir;
+  auto r = testing::RunChild(SNX_LAUNCH_PROBE, {},
+                             {{"SNX_DISPLAY", "sdl"},
+                              {"SNX_AUDIO", "wav:" + (dir / "run.wav").string()},
+                              {"DISPLAY", ""},
+                              {"WAYLAND_DISPLAY", ""},
+                              {"SDL_VIDEODRIVER", ""}});
   EXPECT_EQ(r.status, 64);
   EXPECT_EQ(r.err,
             "SNX_DISPLAY: sdl needs a graphical session (DISPLAY and WAYLAND_DISPLAY are not "
             "set)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "run.wav"));
 }
 
 // --- snapshots --------------------------------------------------------------------------
