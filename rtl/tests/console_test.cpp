@@ -5,35 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/machine.h"
-#include "platform/run.h"
+#include "rtl/tests/machine_run_fixture.h"
 
 namespace rtl {
 namespace {
 
 using platform::Machine;
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public MachineRunTest {
  protected:
-  void Start(const std::string& settings = "") {
-    platform::MachineProfile profile;
-    std::string error;
-    ASSERT_TRUE(platform::ParseMachineProfile(settings, profile, error)) << error;
-    machine_ = std::make_unique<Machine>(profile, platform::ClockMode::kVirtual);
-    run_ = std::make_unique<platform::ProgramRun>(*machine_, std::vector<std::string>{"TEST"});
-  }
-  // Runs body as the program; the console state belongs to that run.
-  void Run(const std::function<void()>& body) {
-    if (!machine_) Start();
-    platform::RunProgram(*run_, [&] {
-      body();
-      return 0;
-    });
-  }
   // Screen cell (1-based column and row) of page 0.
   uint8_t Char(int x, int y) { return machine_->memory().Read8(Cell(x, y)); }
   uint8_t Attr(int x, int y) { return machine_->memory().Read8(Cell(x, y) + 1); }
@@ -45,9 +30,6 @@ class ConsoleTest : public ::testing::Test {
   uint32_t Cell(int x, int y) {
     return 0xB8000 + static_cast<uint32_t>(((y - 1) * 80 + x - 1) * 2);
   }
-
-  std::unique_ptr<Machine> machine_;
-  std::unique_ptr<platform::ProgramRun> run_;
 };
 
 TEST_F(ConsoleTest, StartsFromTheBiosScreen) {

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,27 +18,13 @@
 #include "platform/vga.h"
 #include "rtl/graph_drivers.h"
 #include "rtl/system.h"
+#include "rtl/tests/machine_run_fixture.h"
 
 namespace rtl {
 namespace {
 
-class GraphTest : public ::testing::Test {
+class GraphTest : public MachineRunTest {
  protected:
-  void Start(const std::string& settings = "") {
-    platform::MachineProfile profile;
-    std::string error;
-    ASSERT_TRUE(platform::ParseMachineProfile(settings, profile, error)) << error;
-    machine_ = std::make_unique<platform::Machine>(profile, platform::ClockMode::kVirtual);
-    run_ = std::make_unique<platform::ProgramRun>(*machine_, std::vector<std::string>{"TEST"});
-  }
-  void Run(const std::function<void()>& body) {
-    if (!machine_) Start();
-    platform::RunProgram(*run_, [&] {
-      body();
-      return 0;
-    });
-  }
-
   uint8_t Bda8(uint32_t off) { return machine_->memory().Read8(platform::kBdaBase + off); }
   uint8_t BiosMode() { return Bda8(0x49); }
   int BiosRows() { return Bda8(0x84) + 1; }
@@ -63,9 +48,6 @@ class GraphTest : public ::testing::Test {
     }
     return n;
   }
-
-  std::unique_ptr<platform::Machine> machine_;
-  std::unique_ptr<platform::ProgramRun> run_;
 };
 
 // The engine's way of making the 320 x 200 x 256 driver known.
