@@ -95,12 +95,12 @@ std::unique_ptr<platform::AudioSink> OpenAudioSink(std::string_view setting, std
   if (setting.starts_with("wav:")) {
     std::string path(setting.substr(4));
     if (path.empty()) {
-      error = "SNX_AUDIO: wav: needs a file name (wav:PATH)";
+      error = "wav: needs a file name (wav:PATH)";
       return nullptr;
     }
     return WavAudioSink::Create(path, error);
   }
-  error = "SNX_AUDIO: expected null, host or wav:PATH, not \"" + std::string(setting) + "\"";
+  error = "expected null, host or wav:PATH, not \"" + std::string(setting) + "\"";
   return nullptr;
 }
 

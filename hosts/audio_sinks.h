@@ -49,7 +49,8 @@ class WavAudioSink : public platform::AudioSink {
 };
 
 // Opens the sink an SNX_AUDIO value names: "null", "host" or "wav:PATH". An unknown value
-// or a file that cannot be created gives nullptr and a one-line reason in error.
+// or a file that cannot be created gives nullptr and a one-line reason in error, which
+// the caller prefixes with the variable's name.
 std::unique_ptr<platform::AudioSink> OpenAudioSink(std::string_view setting, std::string& error);
 
 }  // namespace hosts
