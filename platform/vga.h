@@ -125,8 +125,11 @@ class Vga : public Component {
   // Zeroes the planes whose bits are set in plane_mask.
   void ClearPlanes(uint8_t plane_mask);
   static size_t FontBlockOffset(int block);
-  // Block shown for attribute bit 3 = 0 (sequencer 03h bits 4, 1-0).
-  int font_block() const { return (seq_[3] & 0x03) | ((seq_[3] >> 2) & 0x04); }
+  // Block shown for attribute bit 3 = 0 (sequencer 03h bits 4, 1-0) or 1 (bits 5, 3-2).
+  int font_block(bool attr_bit3 = false) const {
+    const uint8_t s = seq_[3];
+    return attr_bit3 ? ((s >> 2) & 0x03) | ((s >> 3) & 0x04) : (s & 0x03) | ((s >> 2) & 0x04);
+  }
 
   void set_timing(const ScanTiming& t) { timing_ = t; }
   const ScanTiming& timing() const { return timing_; }

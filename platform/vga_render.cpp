@@ -118,9 +118,8 @@ void RenderText(const Vga& vga, const TextView& t, int64_t now_ns, GraphicsView&
   int64_t frame = now_ns / std::max<int64_t>(1, timing.line_ns * timing.total_lines);
   bool blink_shown = ((frame >> 4) & 1) == 0;
   bool cursor_shown = ((frame >> 3) & 1) == 0;
-  uint8_t seq3 = vga.seq(0x03);
-  size_t block_a = Vga::FontBlockOffset(((seq3 >> 2) & 3) | ((seq3 >> 3) & 4));
-  size_t block_b = Vga::FontBlockOffset((seq3 & 3) | ((seq3 >> 2) & 4));
+  size_t block_a = Vga::FontBlockOffset(vga.font_block(true));
+  size_t block_b = Vga::FontBlockOffset(vga.font_block(false));
   auto font = vga.font_plane();
 
   for (int row = 0; row < rows; ++row) {

@@ -429,6 +429,25 @@ TEST(VgaText, GlyphsCursorAndBlinkFollowTheBeam) {
   EXPECT_TRUE(cell_matches(view, 2, glyph_b, 15, 0xFFFFFF, 0x5555FF));
 }
 
+TEST(VgaText, AttributeBit3ChoosesBetweenTheTwoFontBlocks) {
+  auto m = MakeMachine();
+  // Block 5 gets a solid 'A'; sequencer 03h = 24h shows block 0 for attribute bit 3 clear
+  // and block 5 (bits 3-2 = 01, bit 5 set) for bit 3 set.
+  m->memory().Fill(0x20000, 0xFF, 16);
+  Int10(*m, 0x1100, 0x1005, 1, 'A', 0x2000);
+  Int10(*m, 0x1103, 0x24);
+  m->memory().Write16(0xB8000 + 2 * 81, 0x0741);  // grey 'A' at column 1, row 1
+  m->memory().Write16(0xB8000 + 2 * 82, 0x0F41);  // white 'A' beside it
+  GraphicsView view = Render(*m);
+  auto rom_a = m->video_output()->Glyph('A');
+  for (int line = 0; line < 16; ++line) {
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_EQ(Pixel(view, 8 + x, 16 + line), (rom_a[line] & (0x80 >> x)) ? 0xAAAAAAu : 0u);
+      EXPECT_EQ(Pixel(view, 16 + x, 16 + line), 0xFFFFFFu) << "line " << line;
+    }
+  }
+}
+
 TEST(VgaText, FiftyLineFontRendersEightLineCells) {
   auto m = MakeMachine("rows=50");
   m->memory().Write16(0xB8000 + 2 * (49 * 80 + 79), 0x0EDB);  // full block, last cell
