@@ -114,7 +114,7 @@ bool ValidPage(const PictureKitRun& kit, int page) {
 }
 
 // Linear address of plane p of a page; for a video page the plane is also selected for
-// writes (map mask), and for the background page its memory is mapped.
+// writes (map mask). The background page must be mapped first (MapBackground).
 uint32_t OpenPlane(const PictureKitRun& kit, int page, int p) {
   if (page == kBackgroundPage) {
     return kit.page_linear + uint32_t(p) * kKitPlaneBytes;
