@@ -182,8 +182,7 @@ void OpenWindow(int x1, int y1, int c, int d, std::string_view title, const Fram
   x2 = std::max(FrameCoord(x2), x1);
   y2 = std::max(FrameCoord(y2), y1);
 
-  // Copies of the title and the frame set; the record, charged to the heap.
-  FrameSet frame_copy = frame;
+  // The record, charged to the heap, with its copy of the title.
   auto w = std::make_unique<WindowRecord>();
   w->record_charge = rtl::ChargeMem(kWindowRecordBytes);
   SaveScreenState(w->saved);
@@ -204,7 +203,7 @@ void OpenWindow(int x1, int y1, int c, int d, std::string_view title, const Fram
   detail::SetCurrentWindow(x1 - 1, y1 - 1, x2 - 1, y2 - 1);
   w->area_charge = rtl::ChargeMem(WindowBufferSize());
   SaveWindow(w->area);
-  DrawFrame(frame_copy, w->title, title_pos, rule.decoration);
+  DrawFrame(frame, w->title, title_pos, rule.decoration);
   detail::SetCurrentWindow(x1, y1, x2 - 2, y2 - 2);
 
   Stack().windows.push_back(std::move(w));
