@@ -49,6 +49,9 @@ std::optional<std::string> Lookup(const fs::path& dir, const std::string& name) 
   if (::lstat((dir / name).c_str(), &info) == 0) return name;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return std::nullopt;
+  // Only a name with a tilde can be the short alias of a long one; only then are all the
+  // names needed, to make the aliases.
+  const bool may_be_alias = name.find('~') != std::string::npos;
   std::optional<std::string> best;
   std::vector<std::string> all;
   while (dirent* entry = ::readdir(d)) {
@@ -56,10 +59,10 @@ std::optional<std::string> Lookup(const fs::path& dir, const std::string& name) 
     if (EqualsNoCase(candidate, name) && (!best || candidate < *best)) {
       best = std::string(candidate);
     }
-    if (candidate != "." && candidate != "..") all.emplace_back(candidate);
+    if (may_be_alias && candidate != "." && candidate != "..") all.emplace_back(candidate);
   }
   ::closedir(d);
-  if (best || name.find('~') == std::string::npos) return best;
+  if (best || !may_be_alias) return best;
   // The short name a search gave for a long one.
   for (const auto& [long_name, alias] : ShortAliases(all)) {
     if (EqualsNoCase(alias, name)) return long_name;
