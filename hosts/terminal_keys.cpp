@@ -300,7 +300,11 @@ TerminalDecoder::Step TerminalDecoder::DecodeCsi(size_t at, bool alt, size_t& us
   size_t i = at;
   bool digits_only = true;
   while (true) {
-    if (i >= pending_.size()) return i - at > kMaxSequence ? Step::kSkip : Step::kNeedMore;
+    if (i >= pending_.size()) {
+      if (i - at <= kMaxSequence) return Step::kNeedMore;
+      used = i;  // longer than any sequence: dropped whole, not typed
+      return Step::kSkip;
+    }
     uint8_t c = static_cast<uint8_t>(pending_[i]);
     if (c == '$' && digits_only && i > at) break;  // rxvt: Shift with CSI n $
     if (c >= 0x40 && c <= 0x7E) break;

@@ -128,6 +128,8 @@ TEST(TerminalDecoder, SequencesInARowAndThingsToIgnore) {
   // Focus reports, a cursor report, wheel motion and unknown sequences give nothing.
   EXPECT_EQ(Decode("\x1b[I\x1b[O\x1b[?1;2c\x1b[<64;10;5M\x1b[99~x"),
             (std::vector<uint16_t>{0x2D78}));
+  // A sequence longer than any that never ends is dropped whole, not typed.
+  EXPECT_EQ(Decode("\x1b[" + std::string(60, '1'), false), std::vector<uint16_t>{});
   // Ctrl-C is a key twice; the third in a row asks the program to end.
   TerminalDecoder d;
   d.Feed("\x03\x03\x03", 0);
