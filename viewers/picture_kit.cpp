@@ -201,22 +201,6 @@ std::array<uint8_t, kGlyphSize> Glyph(uint8_t ch) {
   return rows;
 }
 
-// Gathers a PIC picture's rows into the kit's page layout.
-class PlanarPage final : public RowSink {
- public:
-  std::vector<uint8_t> planes = std::vector<uint8_t>(kKitPageBytes);
-
-  bool Start(uint16_t width, uint16_t height) override {
-    return width == kKitScreenWidth && height == kKitScreenHeight;
-  }
-  void PutRow(uint16_t y, uint16_t x, std::span<const uint8_t> pixels) override {
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      size_t sx = x + i;
-      planes[(sx & 3) * kKitPlaneBytes + y * kRowBytes + sx / 4] = pixels[i];
-    }
-  }
-};
-
 }  // namespace
 
 void StartPictureKit() {
@@ -302,9 +286,9 @@ void LoadKitPicture(std::string_view name, int page) {
   std::vector<uint8_t> file;
   // One byte more than a PIC file has, so that a longer file is seen to be longer.
   if (ReadFileQuietly(name, kPicFileBytes + 1, file) != 0) return Fail(KitError::kFileError);
-  PlanarPage planar;
-  if (DecodePic(file, planar).error != ImageError::kNone) return Fail(KitError::kBadPicture);
-  WritePage(kit, page, planar.planes);
+  if (!IsPicFile(file)) return Fail(KitError::kBadPicture);
+  // A PIC file's planes are laid out as a page of the kit.
+  WritePage(kit, page, std::span<const uint8_t>(file).subspan(kPicSignatureBytes));
 }
 
 uint16_t LoadKitPalette(std::string_view name, uint8_t first, Palette& palette) {

@@ -7,7 +7,6 @@
 namespace viewers {
 namespace {
 
-constexpr size_t kPicSignatureBytes = 3;
 constexpr size_t kPlaneBytes = 16000;
 constexpr uint32_t kPlaneRowBytes = kPicWidth / 4;
 constexpr size_t kMaxPalColours = 256;
@@ -15,9 +14,13 @@ constexpr uint8_t kMaxDacValue = 63;
 
 }  // namespace
 
+bool IsPicFile(std::span<const uint8_t> file) {
+  return file.size() == kPicFileBytes && file[0] == 'P' && file[1] == 'I' && file[2] == 'C';
+}
+
 ImageRecord DecodePic(std::span<const uint8_t> file, RowSink& sink) {
   ImageRecord record;
-  if (file.size() != kPicFileBytes || file[0] != 'P' || file[1] != 'I' || file[2] != 'C') {
+  if (!IsPicFile(file)) {
     record.error = ImageError::kBadPicture;
     return record;
   }

@@ -16,8 +16,13 @@
 namespace viewers {
 
 inline constexpr size_t kPicFileBytes = 64003;
+inline constexpr size_t kPicSignatureBytes = 3;
 inline constexpr uint16_t kPicWidth = 320;
 inline constexpr uint16_t kPicHeight = 200;
+
+// True for a file that DecodePic accepts: its bytes from kPicSignatureBytes on are the four
+// planes as they are.
+bool IsPicFile(std::span<const uint8_t> file);
 
 // The picture, linear; its palette is all 0 (the colours come from the PAL file).
 ImageRecord DecodePic(std::span<const uint8_t> file, RowSink& sink);
