@@ -77,7 +77,10 @@ uint8_t StepMidiValue(int item, uint8_t v, bool sixth_further_device) {
 uint16_t MidiMenu() {
   EngineState& engine = Engine();
   PlayerSettings& settings = engine.settings;
-  const int left = static_cast<uint8_t>(NumberArgument(2) + NumberArgument(3) + NumberArgument(4));
+  // The sum mod 256 from the arguments' low bytes: any three numbers, and no sum overflows.
+  const int left =
+      static_cast<uint8_t>(common::Low8(NumberArgument(2)) + common::Low8(NumberArgument(3)) +
+                           common::Low8(NumberArgument(4)));
   const MenuTitle title{left + 11, static_cast<uint8_t>(NumberArgument(5))};
   MenuLeave leave;
   leave.left_value = static_cast<uint8_t>(NumberArgument(6));

@@ -83,9 +83,21 @@ TEST(MidiMenu, LeavesToItsNeighboursAndWritesTheConfiguration) {
 }
 
 TEST(MidiMenu, TheLeftPositionIsTheSumOfThreeArgumentsMod256) {
-  EngineSession s;
-  EXPECT_EQ(s.Run({"19", "200", "50", "10", "2", "0", "0"}, ""), kScriptExhausted);
-  EXPECT_EQ(s.Chars(14, 3, 1), "\xC9");  // left 4: the window at column 14
+  struct Case {
+    std::vector<std::string> args;
+    int window_column;  // left + 10
+  };
+  const Case cases[] = {
+      {{"19", "200", "50", "10", "2", "0", "0"}, 14},
+      // Widths whose sum overflows 32 bits: their low bytes give 255 + 255 + 10 = 520, left 8.
+      {{"19", "2147483647", "2147483647", "10", "2", "0", "0"}, 18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    EngineSession s;
+    EXPECT_EQ(s.Run(c.args, ""), kScriptExhausted);
+    EXPECT_EQ(s.Chars(c.window_column, 3, 1), "\xC9");
+  }
 }
 
 TEST(MidiMenu, ValuesAreTypedInAsNumbers) {
