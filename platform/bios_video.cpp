@@ -194,14 +194,24 @@ void BiosVideo::SetMode(uint8_t mode_byte) {
 
 // Puts the ROM font of `height` lines into block 0 and lays the text rows out for it.
 void BiosVideo::ApplyFont(int height) {
+  CopyRomFont(height, 0, /*clear_below=*/true);
+  LayOutRows(height);
+}
+
+// The glyphs of the ROM font of `height` lines into a font block; the slots' lines below
+// the glyphs are cleared or keep their bits.
+void BiosVideo::CopyRomFont(int height, int block, bool clear_below) {
   auto rom = RomFont(height);
-  auto plane = vga_.font_plane();
+  auto slots = vga_.font_plane().subspan(Vga::FontBlockOffset(block), 256 * 32);
   for (int ch = 0; ch < 256; ++ch) {
     for (int line = 0; line < 32; ++line) {
-      plane[ch * 32 + line] = line < height ? rom[ch * height + line] : 0;
+      if (line < height) {
+        slots[ch * 32 + line] = rom[ch * height + line];
+      } else if (clear_below) {
+        slots[ch * 32 + line] = 0;
+      }
     }
   }
-  LayOutRows(height);
 }
 
 // As many rows of `height` scan lines as the text mode's lines hold: CRTC cell height and
@@ -217,11 +227,12 @@ void BiosVideo::LayOutRows(int height) {
   UpdateCursorRegisters();
 }
 
+bool BiosVideo::HasRomFont(int height) const {
+  return height == 16 ? caps().font16 : (height == 8 || height == 14) && caps().ega_calls;
+}
+
 bool BiosVideo::LoadRomFont(int height) {
-  if (!caps().ega_calls && !(height == 16 && caps().font16)) return false;
-  if (height == 16 && !caps().font16) return false;
-  if (height != 8 && height != 14 && height != 16) return false;
-  if (!mode_info().text) return false;
+  if (!HasRomFont(height) || !mode_info().text) return false;
   ApplyFont(height);
   return true;
 }
@@ -436,19 +447,11 @@ void BiosVideo::Fonts(Regs& r) {
     case 0x04:
     case 0x14: {
       int height = (al & 0x0F) == 1 ? 14 : (al & 0x0F) == 2 ? 8 : 16;
-      if (height == 16 && !caps().font16) break;
-      if (height != 16 && !caps().ega_calls) break;
+      if (!HasRomFont(height)) break;
       if (al & 0x10) {
         LoadRomFont(height);
       } else {
-        auto rom = RomFont(height);
-        auto plane = vga_.font_plane();
-        size_t block = Vga::FontBlockOffset(Lo(r.bx));
-        for (int ch = 0; ch < 256; ++ch) {
-          for (int line = 0; line < height; ++line) {
-            plane[block + static_cast<size_t>(ch) * 32 + line] = rom[ch * height + line];
-          }
-        }
+        CopyRomFont(height, Lo(r.bx), /*clear_below=*/false);
       }
       break;
     }

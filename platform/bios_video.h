@@ -78,7 +78,9 @@ class BiosVideo : public Component, public VideoOutput {
   int cols() const { return Bda16(0x4A) ? Bda16(0x4A) : 80; }
   int rows() const { return Bda8(0x84) + 1; }
   uint32_t PageBase(int page) const;  // linear address of a text page
+  bool HasRomFont(int height) const;
   void ApplyFont(int height);
+  void CopyRomFont(int height, int block, bool clear_below);
   void LayOutRows(int height);
   void UpdateCursorRegisters();
   void ScrollWindow(bool up, int lines, uint8_t attr, int top, int left, int bottom, int right);
