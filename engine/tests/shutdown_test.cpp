@@ -19,7 +19,9 @@ TEST(EngineShutdown, LeavesTheCallersLineCountBrightBackgroundsAndAHiddenCursor)
     EXPECT_EQ(screen.rows, rows);
     EXPECT_EQ(screen.cursor_start, 0x13);
     EXPECT_EQ(screen.cursor_end, 0x12);
-    if (rows != 43) EXPECT_TRUE(screen.bright_backgrounds);
+    if (rows != 43) {  // the 43-line screen is an EGA's, which keeps blinking
+      EXPECT_TRUE(screen.bright_backgrounds);
+    }
   }
 }
 
