@@ -1,6 +1,7 @@
 #include "platform/fonts/psf_font.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace platform {
 
@@ -21,16 +22,16 @@ struct Reader {
   bool Has(size_t n) const { return pos <= data.size() && data.size() - pos >= n; }
 };
 
-void AddMapping(PsfFont& font, char32_t cp, int glyph) {
-  for (const auto& m : font.map) {
-    if (m.first == cp) return;
-  }
-  font.map.emplace_back(cp, glyph);
+// The first mapping of a code point wins; `seen` holds the code points mapped so far, so
+// that a long table reads in linear time.
+void AddMapping(PsfFont& font, std::unordered_set<char32_t>& seen, char32_t cp, int glyph) {
+  if (seen.insert(cp).second) font.map.emplace_back(cp, glyph);
 }
 
 // Version 1 table: per glyph, 16-bit code points up to FFFFh; FFFEh starts sequences,
 // which are skipped.
 void ReadTable1(Reader r, PsfFont& font) {
+  std::unordered_set<char32_t> seen;
   for (int glyph = 0; glyph < font.count && r.Has(2);) {
     uint16_t v = static_cast<uint16_t>(r.data[r.pos] | (r.data[r.pos + 1] << 8));
     r.pos += 2;
@@ -39,13 +40,14 @@ void ReadTable1(Reader r, PsfFont& font) {
     } else if (v == 0xFFFE) {
       while (r.Has(2) && !(r.data[r.pos] == 0xFF && r.data[r.pos + 1] == 0xFF)) r.pos += 2;
     } else {
-      AddMapping(font, v, glyph);
+      AddMapping(font, seen, v, glyph);
     }
   }
 }
 
 // Version 2 table: per glyph, UTF-8 code points up to an FFh byte; FEh starts sequences.
 void ReadTable2(Reader r, PsfFont& font) {
+  std::unordered_set<char32_t> seen;
   for (int glyph = 0; glyph < font.count && r.Has(1);) {
     uint8_t b = r.data[r.pos];
     if (b == 0xFF) {
@@ -66,7 +68,7 @@ void ReadTable2(Reader r, PsfFont& font) {
       cp = (cp << 6) | (c & 0x3F);
     }
     r.pos += len;
-    AddMapping(font, cp, glyph);
+    AddMapping(font, seen, cp, glyph);
   }
 }
 
