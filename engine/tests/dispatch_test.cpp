@@ -36,10 +36,8 @@ TEST(Dispatch, CodesMatchTheirRows) {
       {"", {}},
       {"17", {}},
       {"22", {}},
-      {"99", {"349", "99"}},  // the
-                              // first-character
-                              // rule runs the
-                              // image viewer too
+      // The first-character rule runs the image viewer too.
+      {"99", {"349", "99"}},
       {"9", {"349"}},
       {"3", {"349"}},
       {"4x", {"349"}},
