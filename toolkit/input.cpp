@@ -86,7 +86,14 @@ void FlushKeyboard() {
 
 char WaitForKeyIn(std::string_view keys) {
   while (true) {
-    char ch = common::UpperCase(std::string(1, rtl::ReadKey()))[0];
+    char ch = rtl::ReadKey();
+    // An extended key arrives as 0 and then its scan code, which is no answer: Shift-F6
+    // (scan code 59h) must not pass for "Y".
+    if (ch == 0) {
+      rtl::ReadKey();
+      continue;
+    }
+    ch = common::UpperCase(std::string(1, ch))[0];
     if (keys.find(ch) != std::string_view::npos) return ch;
   }
 }

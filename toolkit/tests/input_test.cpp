@@ -80,7 +80,7 @@ TEST_F(InputTest, KeyCodesOfTerminalKeys) {
 }
 
 TEST_F(InputTest, BiosBufferCalls) {
-  Start("", "key:3B:00 \"x\" wait:100 \"n\" F1 \"q\" \"y\"");
+  Start("", "key:3B:00 \"x\" wait:100 \"n\" F1 Shift-F6 \"q\" \"y\"");
   Run([&] {
     EXPECT_EQ(ReadBiosKey(), 0x3B00);
     EXPECT_TRUE(KeyWaiting());  // brings in the "x"
@@ -88,7 +88,7 @@ TEST_F(InputTest, BiosBufferCalls) {
     FlushKeyboard();
     EXPECT_TRUE(machine_->KeyBufferEmpty());
     EXPECT_EQ(WaitForKeyIn("YN"), 'N');  // lower case counts
-    EXPECT_EQ(WaitForKeyIn("YN"), 'Y');  // F1 and q pass by
+    EXPECT_EQ(WaitForKeyIn("YN"), 'Y');  // F1, Shift-F6 (scan code 59h, a "Y") and q pass by
   });
 }
 
