@@ -185,7 +185,12 @@ void Machine::SetVector(uint8_t vector, FarPtr target) {
 
 FarPtr Machine::InstallHandler(InterruptHandler handler) {
   FarPtr at{kBiosSegment, next_stub_offset_};
-  next_stub_offset_ = static_cast<uint16_t>(next_stub_offset_ + 4);
+  if (free_stub_offsets_.empty()) {
+    next_stub_offset_ = static_cast<uint16_t>(next_stub_offset_ + 4);
+  } else {
+    at.offset = free_stub_offsets_.back();
+    free_stub_offsets_.pop_back();
+  }
   return InstallHandlerAt(at, std::move(handler));
 }
 
@@ -199,8 +204,11 @@ FarPtr Machine::InstallHandlerAt(FarPtr at, InterruptHandler handler) {
 }
 
 void Machine::RemoveHandler(FarPtr at) {
-  handlers_.erase(at.Linear());
+  const bool removed = handlers_.erase(at.Linear()) != 0;
   memory_.Write8(at.Linear(), 0xCF);
+  const bool from_install = at.segment == kBiosSegment && at.offset >= kFirstStubOffset &&
+                            at.offset < next_stub_offset_ && at.offset % 4 == 0;
+  if (removed && from_install) free_stub_offsets_.push_back(at.offset);
 }
 
 void Machine::Dispatch(FarPtr target, Regs& regs) {

@@ -105,6 +105,7 @@ class Machine {
   FarPtr GetVector(uint8_t vector) const;
   void SetVector(uint8_t vector, FarPtr target);
   // Places a native handler at a fresh address (or at `at`) and returns that address.
+  // A removed handler's address holds an IRET, and a later InstallHandler may reuse it.
   FarPtr InstallHandler(InterruptHandler handler);
   FarPtr InstallHandlerAt(FarPtr at, InterruptHandler handler);
   void RemoveHandler(FarPtr at);
@@ -177,7 +178,11 @@ class Machine {
 
   bool interrupts_enabled_ = true;
   std::unordered_map<uint32_t, InterruptHandler> handlers_;
-  uint16_t next_stub_offset_ = 0x1000;
+  // InstallHandler's addresses: F000:1000 upwards, 4 bytes apart, removed ones reused so
+  // that handlers that come and go never grow into the BIOS tables above them.
+  static constexpr uint16_t kFirstStubOffset = 0x1000;
+  uint16_t next_stub_offset_ = kFirstStubOffset;
+  std::vector<uint16_t> free_stub_offsets_;
 
   InputSource* input_ = nullptr;
   std::function<void(const InputEvent&)> mouse_sink_;

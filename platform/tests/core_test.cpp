@@ -65,6 +65,23 @@ TEST(Vectors, UnusedVectorsPointAtIretAndHandlersChain) {
   EXPECT_EQ(calls.back(), 1);
 }
 
+// A driver that hooks a vector for every sound it plays: its handlers come and go without
+// eating into the BIOS area or the handlers of the BIOS itself.
+TEST(Vectors, HandlersThatComeAndGoReuseTheirAddresses) {
+  Machine m = MakeMachine();
+  // F000:A000 on: the ROM fonts and the IRET of unused vectors.
+  const uint32_t tables = FarPtr{kBiosSegment, 0xA000}.Linear();
+  std::vector<uint8_t> tables_before(0x6000), tables_after(0x6000);
+  m.memory().ReadBlock(tables, tables_before);
+  for (int i = 0; i < 20000; ++i) m.RemoveHandler(m.InstallHandler([](Regs&) {}));
+  m.memory().ReadBlock(tables, tables_after);
+  EXPECT_TRUE(tables_after == tables_before);
+  Regs r;
+  r.ax = 0x0F00;
+  m.Int(0x10, r);
+  EXPECT_EQ(Lo(r.ax), 3) << "the video BIOS still answers";
+}
+
 TEST(Interrupts, IrqWaitsForStiAndPriorityAndEoi) {
   Machine m = MakeMachine();
   std::vector<int> seen;
