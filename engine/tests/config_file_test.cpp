@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "engine/engine_state.h"
+#include "engine/tests/engine_session.h"
 #include "platform/dos.h"
 #include "platform/run.h"
 #include "rtl/system.h"
@@ -160,30 +161,6 @@ TEST(ConfigLine, DeviceIndexFollowsTheExactName) {
   }
 }
 
-const char* const kDefaultFile =
-    "[Sonaxis]\r\n"
-    "Device=PC Speaker\r\n"
-    "CFreq=16000\r\n"
-    "AFreq=22000\r\n"
-    "Volume=64\r\n"
-    "FadeSpeed=40\r\n"
-    "Loop=FALSE\r\n"
-    "MonoMode=FALSE\r\n"
-    "SpatialSound=FALSE\r\n"
-    "LowQuality=TRUE\r\n"
-    "Channels=0\r\n"
-    "Panning=FALSE -63 63 -63 63 -63 63 -63 63 -63 63 -63 63 -63 63 -63 63 \r\n"
-    "CovoxL=888\r\n"
-    "CovoxR=888\r\n"
-    "SBPort=65535\r\n"
-    "SBIrq=7\r\n"
-    "SBDMA=1\r\n"
-    "SXMode=0\r\n"
-    "Image=\r\n"
-    "MIDIProg=Midi Master\r\n"
-    "MIDI=2 1 0 0 10 0 0 50 2 11 0 \r\n"
-    "LzModFilter=\r\n";
-
 TEST(ConfigLines, WrittenLinesReadBackToTheSameSettings) {
   Parsed original;
   original.settings.device = "Covox Stereo";
@@ -259,7 +236,7 @@ TEST_F(ConfigFile, MissingFileIsWrittenWithTheDefaultsByteForByte) {
               WriteConfig();
             }),
             0);
-  EXPECT_EQ(ReadCfg(), kDefaultFile);
+  EXPECT_EQ(ReadCfg(), testing::DefaultConfig());
   EXPECT_FALSE(fs::exists(root_ / "SONAXS.$$$"));
 }
 
@@ -273,7 +250,7 @@ TEST_F(ConfigFile, ForeignHeaderIsIgnoredAndOverwritten) {
       EXPECT_EQ(rtl::FileMode(), 2);  // the read-only open mode only follows our own file
       WriteConfig();
     });
-    EXPECT_EQ(ReadCfg(), kDefaultFile) << header;
+    EXPECT_EQ(ReadCfg(), testing::DefaultConfig()) << header;
   }
 }
 

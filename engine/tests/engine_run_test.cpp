@@ -14,6 +14,7 @@
 #include "engine/engine_main.h"
 #include "engine/engine_state.h"
 #include "engine/messages.h"
+#include "engine/tests/engine_session.h"
 #include "harness/harness.h"
 #include "platform/dos.h"
 #include "platform/ems.h"
@@ -24,26 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kDefaultFile =
-    "[Sonaxis]\r\nDevice=PC Speaker\r\nCFreq=16000\r\nAFreq=22000\r\nVolume=64\r\n"
-    "FadeSpeed=40\r\nLoop=FALSE\r\nMonoMode=FALSE\r\nSpatialSound=FALSE\r\nLowQuality=TRUE\r\n"
-    "Channels=0\r\n"
-    "Panning=FALSE -63 63 -63 63 -63 63 -63 63 -63 63 -63 63 -63 63 -63 63 \r\n"
-    "CovoxL=888\r\nCovoxR=888\r\nSBPort=65535\r\nSBIrq=7\r\nSBDMA=1\r\nSXMode=0\r\nImage=\r\n"
-    "MIDIProg=Midi Master\r\nMIDI=2 1 0 0 10 0 0 50 2 11 0 \r\nLzModFilter=\r\n";
+using testing::DefaultConfig;
+using testing::EnglishMessages;
+using testing::ReadHostFile;
 
 fs::path RunDir() {
   return SNX_TEST_RUN_DIR;
-}
-
-std::string ReadHost(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-const std::string& EnglishMessages() {
-  static const std::string bytes = ReadHost(RunDir() / "SNXMESG.OVL");
-  return bytes;
 }
 
 // What a run leaves: exit code, error lines and the engine state at the end of EngineMain
@@ -105,7 +92,7 @@ TEST_F(EngineRun, CodesWithoutATaskRewriteTheConfigurationAndExitZero) {
     const std::string shown = args.empty() ? "(none)" : args[0];
     EXPECT_EQ(r.exit_code, 0) << shown;
     EXPECT_EQ(r.errors, "") << shown;
-    EXPECT_EQ(Cfg(), kDefaultFile) << shown;
+    EXPECT_EQ(Cfg(), DefaultConfig()) << shown;
   }
 }
 
@@ -114,7 +101,7 @@ TEST_F(EngineRun, CodesWithoutATaskRewriteTheConfigurationAndExitZero) {
 TEST_F(EngineRun, NinetyNineRunsTheStillImageViewerFirst) {
   const Outcome r = Run({"99"});
   EXPECT_EQ(r.exit_code, 207);
-  EXPECT_EQ(Cfg(), kDefaultFile);
+  EXPECT_EQ(Cfg(), DefaultConfig());
 }
 
 // Start-up reserves the picture kit's background page (four pages of expanded memory) and
@@ -145,11 +132,7 @@ TEST_F(EngineRun, SettingsOfTheFileAreWrittenBackInTheFixedOrder) {
   const Outcome r = Run({"17"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.state.settings.device_index, 5);
-  std::string expected = kDefaultFile;
-  expected.replace(expected.find("PC Speaker"), 10, "SoundBlaster");
-  expected.replace(expected.find("Volume=64"), 9, "Volume=44");
-  expected.replace(expected.find("SBPort=65535"), 12, "SBPort=544");
-  EXPECT_EQ(Cfg(), expected);
+  EXPECT_EQ(Cfg(), testing::ConfigWith({"Device=SoundBlaster", "Volume=44", "SBPort=544"}));
 }
 
 TEST_F(EngineRun, MissingMessageFileStopsBeforeTheConfigurationIsTouched) {
@@ -218,7 +201,7 @@ TEST(EngineStart, ProgramDirEndsInABackslashAndFitsEvenWhenDeep) {
   ASSERT_FALSE(program_dir.empty());
   EXPECT_EQ(program_dir.back(), '\\');
   EXPECT_LE(program_dir.size(), 69u);
-  EXPECT_EQ(ReadHost(deep / "SONAXS.CFG"), kDefaultFile);
+  EXPECT_EQ(ReadHostFile(deep / "SONAXS.CFG"), DefaultConfig());
 }
 
 // The built program file, started as the desktop starts it, through the launcher.
@@ -233,15 +216,15 @@ TEST(EngineProgram, RunsHeadlessAndStopsWithoutItsMessageFile) {
                               "' 17 2> '" + err.string() + "'";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadHost(err);
-  EXPECT_EQ(dir.ReadFile("SONAXS.CFG"), kDefaultFile);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadHostFile(err);
+  EXPECT_EQ(dir.ReadFile("SONAXS.CFG"), DefaultConfig());
 
   fs::remove(dir / "SNXMESG.OVL");
   dir.WriteFile("SONAXS.CFG", "[Sonaxis]\r\n");
   status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
-  const std::string errors = ReadHost(err);
+  const std::string errors = ReadHostFile(err);
   EXPECT_NE(errors.find("SNXMESG.OVL"), std::string::npos) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   EXPECT_EQ(dir.ReadFile("SONAXS.CFG"), "[Sonaxis]\r\n");

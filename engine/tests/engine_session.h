@@ -37,12 +37,38 @@ inline const std::string& EnglishMessages() {
 
 // The configuration file with its defaults, as the engine writes it.
 inline std::string DefaultConfig() {
-  return "[Sonaxis]\r\nDevice=PC Speaker\r\nCFreq=16000\r\nAFreq=22000\r\nVolume=64\r\n"
-         "FadeSpeed=40\r\nLoop=FALSE\r\nMonoMode=FALSE\r\nSpatialSound=FALSE\r\n"
-         "LowQuality=TRUE\r\nChannels=0\r\n"
+  return "[Sonaxis]\r\n"
+         "Device=PC Speaker\r\n"
+         "CFreq=16000\r\n"
+         "AFreq=22000\r\n"
+         "Volume=64\r\n"
+         "FadeSpeed=40\r\n"
+         "Loop=FALSE\r\n"
+         "MonoMode=FALSE\r\n"
+         "SpatialSound=FALSE\r\n"
+         "LowQuality=TRUE\r\n"
+         "Channels=0\r\n"
          "Panning=FALSE -63 63 -63 63 -63 63 -63 63 -63 63 -63 63 -63 63 -63 63 \r\n"
-         "CovoxL=888\r\nCovoxR=888\r\nSBPort=65535\r\nSBIrq=7\r\nSBDMA=1\r\nSXMode=0\r\n"
-         "Image=\r\nMIDIProg=Midi Master\r\nMIDI=2 1 0 0 10 0 0 50 2 11 0 \r\nLzModFilter=\r\n";
+         "CovoxL=888\r\n"
+         "CovoxR=888\r\n"
+         "SBPort=65535\r\n"
+         "SBIrq=7\r\n"
+         "SBDMA=1\r\n"
+         "SXMode=0\r\n"
+         "Image=\r\n"
+         "MIDIProg=Midi Master\r\n"
+         "MIDI=2 1 0 0 10 0 0 50 2 11 0 \r\n"
+         "LzModFilter=\r\n";
+}
+
+// The default file with some lines replaced ("Volume=254" ...).
+inline std::string ConfigWith(const std::vector<std::string>& lines) {
+  std::string file = DefaultConfig();
+  for (const std::string& line : lines) {
+    const size_t at = file.find("\n" + line.substr(0, line.find('=')) + "=") + 1;
+    file.replace(at, file.find('\r', at) - at, line);
+  }
+  return file;
 }
 
 // The value of key in a configuration file's text ("" when it is missing).
@@ -52,6 +78,13 @@ inline std::string ConfigValue(const std::string& file, const std::string& key) 
   if (at == std::string::npos) return {};
   const size_t from = at + start.size();
   return file.substr(from, file.find('\r', from) - from);
+}
+
+// A script of key pressed times times, each followed by a blank.
+inline std::string Repeat(const std::string& key, int times) {
+  std::string keys;
+  for (int i = 0; i < times; ++i) keys += key + " ";
+  return keys;
 }
 
 // The desktop a menu dialog opens on: a blue screen with the menu bar on row 2 (black on
@@ -84,15 +117,9 @@ class EngineSession {
   }
   const platform::testing::TempDir& dir() const { return c_.dir; }
   void WriteFile(std::string_view name, std::string_view bytes) { c_.dir.WriteFile(name, bytes); }
-  // SONAXS.CFG made of the defaults with some lines replaced ("Volume=254" ...).
+  // SONAXS.CFG made of the defaults with some lines replaced.
   void WriteConfig(const std::vector<std::string>& lines) {
-    std::string file = DefaultConfig();
-    for (const std::string& line : lines) {
-      const std::string key = line.substr(0, line.find('='));
-      const size_t at = file.find("\n" + key + "=") + 1;
-      file.replace(at, file.find('\r', at) - at, line);
-    }
-    WriteFile("SONAXS.CFG", file);
+    WriteFile("SONAXS.CFG", ConfigWith(lines));
   }
   std::string Config() const { return c_.dir.ReadFile("SONAXS.CFG"); }
   std::string Config(const std::string& key) const { return ConfigValue(Config(), key); }

@@ -17,15 +17,10 @@ namespace {
 
 using testing::EngineSession;
 using testing::kScriptExhausted;
+using testing::Repeat;
 
 // The "MIDI" title at column 33, 4 wide: left = 8 + 7 + 7 = 22; Left gives 21, Right 20.
 const std::vector<std::string> kMidi = {"19", "8", "7", "7", "4", "21", "20"};
-
-std::string Repeat(const std::string& key, int times) {
-  std::string keys;
-  for (int i = 0; i < times; ++i) keys += key + " ";
-  return keys;
-}
 
 TEST(StepMidiValue, EachValueCyclesThroughItsRange) {
   struct Case {

@@ -17,6 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::ConfigWith;
+
 struct ProgramRun {
   int status = -1;
   platform::ScreenFile screen;
@@ -82,26 +84,18 @@ TEST(EngineProgram, SetupMenuWritesItsChangesToTheConfiguration) {
     std::string keys;
     std::string key, value;
   };
-  // The default file with some lines replaced.
-  const auto with = [](const std::vector<std::string>& lines) {
-    std::string file = testing::DefaultConfig();
-    for (const std::string& line : lines) {
-      const size_t at = file.find("\n" + line.substr(0, line.find('=')) + "=") + 1;
-      file.replace(at, file.find('\r', at) - at, line);
-    }
-    return file;
-  };
   const Case cases[] = {
-      {"volume 254 in mode 0", with({"Volume=254"}), "Down Enter Esc", "Volume", "2"},
-      {"channels 32", with({"Channels=32", "SXMode=3"}),
+      {"volume 254 in mode 0", ConfigWith({"Volume=254"}), "Down Enter Esc", "Volume", "2"},
+      {"channels 32", ConfigWith({"Channels=32", "SXMode=3"}),
        "Down Down Down Down Down Down Down Down Enter Esc", "Channels", "0"},
-      {"fade speed 64 in mode 2", with({"FadeSpeed=64", "SXMode=2"}), "Down Down Enter Esc",
+      {"fade speed 64 in mode 2", ConfigWith({"FadeSpeed=64", "SXMode=2"}), "Down Down Enter Esc",
        "FadeSpeed", "4"},
       {"tenth frequency", "", "Enter Home Down Down Down Down Down Down Down Down Down Enter Esc",
        "CFreq", "24000"},
       {"frequency list Esc", "", "Enter Down Esc Esc", "CFreq", "16000"},
-      {"mode 4 frequency", with({"SXMode=4"}), "Enter Down Enter Esc", "AFreq", "24000"},
-      {"LZMOD Esc clears", with({"LzModFilter=MOD"}), "End Up Enter Esc Esc", "LzModFilter", ""},
+      {"mode 4 frequency", ConfigWith({"SXMode=4"}), "Enter Down Enter Esc", "AFreq", "24000"},
+      {"LZMOD Esc clears", ConfigWith({"LzModFilter=MOD"}), "End Up Enter Esc Esc", "LzModFilter",
+       ""},
       {"LZMOD choice", "", "End Up Enter Down Enter Esc", "LzModFilter", "MOD"},
   };
   for (const Case& c : cases) {
@@ -113,9 +107,7 @@ TEST(EngineProgram, SetupMenuWritesItsChangesToTheConfiguration) {
 }
 
 TEST(EngineProgram, PlayingModeAndMidiMenu) {
-  std::string config = testing::DefaultConfig();
-  config.replace(config.find("SXMode=0"), 8, "SXMode=6");
-  config.replace(config.find("MIDI=2 1 0 0 10"), 15, "MIDI=2 1 0 0 16");
+  const std::string config = ConfigWith({"SXMode=6", "MIDI=2 1 0 0 16 0 0 50 2 11 0 "});
   ProgramRun r = RunProgram("11", "Left wait:100", config);
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(testing::ConfigValue(r.config, "SXMode"), "6");
@@ -133,9 +125,8 @@ TEST(EngineProgram, TextViewerShowsAFileGivenByItsHostPath) {
   std::string lines;
   for (int i = 1; i <= 100; ++i) lines += "Line " + std::to_string(i) + "\r\n";
   dir.WriteFile("DOC.TXT", lines);
-  std::string keys;
-  for (int i = 0; i < 11; ++i) keys += "PgDn ";
-  const ProgramRun r = RunProgram("5 " + (dir / "DOC.TXT").string(), keys + "wait:100");
+  const ProgramRun r =
+      RunProgram("5 " + (dir / "DOC.TXT").string(), testing::Repeat("PgDn", 11) + "wait:100");
   EXPECT_EQ(r.status, testing::kScriptExhausted);
   std::string position;
   for (int x = 5; x < 15; ++x) position += static_cast<char>(r.screen.Char(x, 24));

@@ -17,6 +17,7 @@ namespace {
 
 using testing::EngineSession;
 using testing::kScriptExhausted;
+using testing::Repeat;
 
 // The arguments of the desktop's "Setup" title at column 17, 5 wide, between menus 11 and 13.
 const std::vector<std::string> kSetup = {"20", "12", "5", "11", "13"};
@@ -24,12 +25,6 @@ const std::vector<std::string> kSetup = {"20", "12", "5", "11", "13"};
 // The text of item i (rows 4 to 18, from column 18).
 std::string Item(EngineSession& s, int i) {
   return s.Chars(18, 3 + i, 41);
-}
-
-std::string Repeat(const std::string& key, int times) {
-  std::string keys;
-  for (int i = 0; i < times; ++i) keys += key + " ";
-  return keys;
 }
 
 TEST(SetupMenu, OpensUnderItsTitleAndShowsTheTitleSelected) {

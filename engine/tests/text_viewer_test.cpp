@@ -187,12 +187,10 @@ TEST(TextViewer, ShowsSeventySixCharactersFromTheColumnUpToThe255th) {
   std::string wide;
   for (int i = 1; i <= 300; ++i) wide += static_cast<char>('0' + i % 10);
   wide += "\r\nshort\tline\r\n";
-  std::string right200;
-  for (int i = 0; i < 200; ++i) right200 += "Right ";
 
   EngineSession s;
   s.WriteFile("WIDE.TXT", wide);
-  EXPECT_EQ(s.Run({"5", "C:\\WIDE.TXT"}, right200), kScriptExhausted);
+  EXPECT_EQ(s.Run({"5", "C:\\WIDE.TXT"}, testing::Repeat("Right", 200)), kScriptExhausted);
   EXPECT_EQ(Position(s), " 0000:179 ");
   // Characters 179 to 254 in columns 3 to 78; the line stops at its 255th character.
   EXPECT_EQ(s.Chars(3, 5, 76), wide.substr(178, 76));
