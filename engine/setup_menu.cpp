@@ -194,7 +194,7 @@ uint16_t SetupMenu() {
   toolkit::OpenColorWindow(title_offset + 4, 3, kListWidth, kSetupItems, "", toolkit::kDoubleFrame,
                            toolkit::kTitleTopCentre, 2, 0xF0, 0xF0, 0xF0, 0x07, true);
   uint8_t current = 1;
-  while (current != 0) {
+  for (;;) {
     const std::vector<std::string> messages = ReadMessages(kFirstSetupLine, kSetupItems);
     for (int i = 1; i <= kSetupItems; ++i) {
       toolkit::SetMenuItem(items, i, SetupItemText(i, messages[i - 1], settings),
@@ -202,10 +202,7 @@ uint16_t SetupMenu() {
     }
     toolkit::SetColors(0xF0F0F007, 0x2E1EF6, 0);
     const uint8_t chosen = toolkit::RunPickList(items, kSetupItems, current);
-    if (leave.Take(chosen) || chosen == 0) {
-      current = 0;
-      break;
-    }
+    if (leave.Take(chosen) || chosen == 0) break;
     switch (chosen) {
       case kItemFrequency:
         if (UsesAFreq(settings.sx_mode)) {
