@@ -31,7 +31,8 @@ std::string YesNo(bool value) {
   return value ? "YES" : " NO";
 }
 
-// The changes of the items that open a sub-dialog.
+// Item 12: a picture through the file requester; empty after Esc or when the chosen file is
+// gone by the time it is checked.
 void ChooseImage(PlayerSettings& settings) {
   toolkit::SetColors(0x2F2F2F07, 0x0F2000, 0x1F50);
   uint16_t key = 0;
