@@ -264,11 +264,10 @@ void TextView::KeepFrameRow() {
 }
 
 void TextView::Redraw() {
-  TextView& v = *this;
-  const int bottom = v.screen_lines - 1;
+  const int bottom = screen_lines - 1;
   constexpr int kPositionColumn = 5;
   const std::string position =
-      " " + common::IntToStrZero(v.top, 4) + ":" + common::IntToStrZero(v.column, 3) + " ";
+      " " + common::IntToStrZero(top, 4) + ":" + common::IntToStrZero(column, 3) + " ";
   for (size_t i = position.size(); i < position_length; ++i) {
     const size_t x = kPositionColumn - 1 + i;
     if (x >= frame_row.size()) break;
@@ -279,15 +278,14 @@ void TextView::Redraw() {
   position_length = position.size();
   toolkit::PutString(kPositionColumn, bottom, position);
   rtl::GotoXY(1, 2);
-  v.lines.GoToLine(v.top + 1);
+  lines.GoToLine(top + 1);
   std::string line;
-  for (int i = 0; i < v.page; ++i) {
+  for (int i = 0; i < page; ++i) {
     line.clear();
-    if (!v.lines.Eof()) v.lines.ReadLine(line);
+    if (!lines.Eof()) lines.ReadLine(line);
     const std::string shown = ExpandTabs(line);
-    rtl::Write(" " +
-               common::PadRight(common::SubString(shown, v.column, v.column + kShownColumns - 1),
-                                kShownColumns));
+    rtl::Write(" " + common::PadRight(common::SubString(shown, column, column + kShownColumns - 1),
+                                      kShownColumns));
     rtl::WriteLn();
   }
 }
@@ -331,35 +329,34 @@ uint16_t NextKey(int screen_lines) {
 }  // namespace
 
 void TextView::Act(uint16_t key) {
-  TextView& v = *this;
-  const int32_t n = v.lines.line_count();
-  const int32_t last_top = std::max(n - v.page, 0);
+  const int32_t n = lines.line_count();
+  const int32_t last_top = std::max(n - page, 0);
   switch (key) {
     case toolkit::kKeyHome:
-      v.top = 0;
-      v.column = 1;
+      top = 0;
+      column = 1;
       break;
     case toolkit::kKeyEnd:
-      v.top = last_top;
-      v.column = 1;
+      top = last_top;
+      column = 1;
       break;
     case toolkit::kKeyUp:
-      if (v.top > 0) --v.top;
+      if (top > 0) --top;
       break;
     case toolkit::kKeyDown:
-      if (v.top + v.page < n) ++v.top;
+      if (top + page < n) ++top;
       break;
     case toolkit::kKeyPgUp:
-      v.top = v.top > 8 ? v.top - 8 : 0;
+      top = top > 8 ? top - 8 : 0;
       break;
     case toolkit::kKeyPgDn:
-      v.top = v.top + v.page < n - 7 ? v.top + 8 : last_top;
+      top = top + page < n - 7 ? top + 8 : last_top;
       break;
     case toolkit::kKeyLeft:
-      if (v.column > 1) --v.column;
+      if (column > 1) --column;
       break;
     case toolkit::kKeyRight:
-      if (v.column < kMaxColumn) ++v.column;
+      if (column < kMaxColumn) ++column;
       break;
     default:
       break;  // drawn again, nothing changes
