@@ -1,7 +1,6 @@
 // Reading and writing SONAXS.CFG.
 #include "engine/config_file.h"
 
-#include <array>
 #include <functional>
 
 #include "common/format.h"
