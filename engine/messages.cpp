@@ -19,7 +19,7 @@ std::string ReadMessage(int32_t n) {
 
 std::string ReadNextMessage() {
   EngineState& engine = Engine();
-  engine.message_file.ReadLine(engine.line_buffer, kMaxMessage);
+  engine.message_file.ReadLine(engine.line_buffer, kMaxLineBuffer);
   return engine.line_buffer;
 }
 

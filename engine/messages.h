@@ -2,9 +2,10 @@
 // The message file "SNXMESG.OVL" in the engine's directory: every label, item and title of
 // the dialogs is one numbered line of it (from 1), in the language of the installed copy.
 // It is opened once at start-up and stays open; each reader positions it with GoToLine and
-// reads its block into the run's LineBuffer. Every open and read is checked by the run
-// time, so a missing or unreadable file stops the engine with the DOS error number.
-// Lines past the end of the file read as empty texts.
+// reads its block into the run's LineBuffer, which keeps the first 80 characters of a line
+// and skips the rest. Every open and read is checked by the run time, so a missing or
+// unreadable file stops the engine with the DOS error number. Lines past the end of the
+// file read as empty texts.
 
 #include <cstdint>
 #include <string>
@@ -14,8 +15,6 @@
 namespace engine {
 
 constexpr std::string_view kMessageFileName = "SNXMESG.OVL";
-// A message longer than this is cut; the rest of its line is skipped.
-constexpr std::size_t kMaxMessage = 80;
 
 // Opens ProgramDir + SNXMESG.OVL for reading.
 void OpenMessageFile();
