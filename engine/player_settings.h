@@ -12,13 +12,15 @@
 #include <cstdint>
 #include <string>
 
+#include "sound/panning_panel.h"
+
 namespace engine {
 
 constexpr std::size_t kMaxDeviceName = 30;
 constexpr std::size_t kMaxImageName = 69;
 constexpr std::size_t kMaxMidiProg = 11;
 constexpr std::size_t kMaxLzModFilter = 3;
-constexpr int kPanningChannels = 16;
+using sound::kPanningChannels;
 constexpr int kMidiValues = 11;
 
 // Names of the SXMode values 0 to 6 are message lines 155 to 161.
@@ -45,8 +47,9 @@ struct PlayerSettings {
   bool low_quality = true;  // "Save Memory Space for Mods"
   uint8_t channels = 0;     // 0 = automatic, at most 32
   bool panning = false;     // user panning on
-  std::array<int8_t, kPanningChannels> panning_values = {-63, 63, -63, 63, -63, 63, -63, 63,
-                                                         -63, 63, -63, 63, -63, 63, -63, 63};
+  // Channels 1 to 16, -63 (left) to 63 (right), as the panning panel edits them.
+  sound::PanningValues panning_values = {-63, 63, -63, 63, -63, 63, -63, 63,
+                                         -63, 63, -63, 63, -63, 63, -63, 63};
   uint8_t sx_mode = 0;  // PlayingMode
   std::string image;    // full path of the players' picture (a ".PIC" file)
   std::string midi_prog = "Midi Master";
