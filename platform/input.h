@@ -12,12 +12,12 @@ namespace platform {
 
 struct InputEvent {
   enum class Kind {
-    kKey,         // key_word into the BIOS keyboard buffer
-    kMouseMove,   // pointer to (x, y)
-    kMouseDown,   // button pressed at (x, y)
-    kMouseUp,     // button released at (x, y)
-    kClick,       // move to (x, y), press and release
-    kQuit,        // the user closed the window: end the program in order
+    kKey,        // key_word into the BIOS keyboard buffer
+    kMouseMove,  // pointer to (x, y)
+    kMouseDown,  // button pressed at (x, y)
+    kMouseUp,    // button released at (x, y)
+    kClick,      // move to (x, y), press and release
+    kQuit,       // the user closed the window: end the program in order
   };
   enum class Button : uint8_t { kLeft = 0, kRight = 1, kMiddle = 2 };
 

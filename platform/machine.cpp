@@ -90,7 +90,9 @@ void Machine::RaiseIrq(int irq) {
   DeliverInterrupts();
 }
 
-void Machine::Cli() { interrupts_enabled_ = false; }
+void Machine::Cli() {
+  interrupts_enabled_ = false;
+}
 
 void Machine::Sti() {
   interrupts_enabled_ = true;
@@ -228,7 +230,9 @@ void Machine::Int(uint8_t vector, Regs& regs) {
   if (was_enabled) DeliverInterrupts();
 }
 
-void Machine::CallFar(FarPtr target, Regs& regs) { Dispatch(target, regs); }
+void Machine::CallFar(FarPtr target, Regs& regs) {
+  Dispatch(target, regs);
+}
 
 // --- keyboard buffer --------------------------------------------------------------------
 

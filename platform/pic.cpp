@@ -16,13 +16,14 @@ Pic::Pic(PortBus& bus) {
           if (port & 1) return c.imr;
           return c.read_isr ? c.isr : c.irr;
         },
-        .write8 = [this, chip](uint16_t port, uint8_t v) {
-          if (port & 1) {
-            WriteData(chip, v);
-          } else {
-            WriteCommand(chip, v);
-          }
-        },
+        .write8 =
+            [this, chip](uint16_t port, uint8_t v) {
+              if (port & 1) {
+                WriteData(chip, v);
+              } else {
+                WriteCommand(chip, v);
+              }
+            },
     };
   };
   master_ = bus.Attach(0x20, 0x21, handlers(0));

@@ -18,7 +18,9 @@ PortHandle& PortHandle::operator=(PortHandle&& other) noexcept {
   return *this;
 }
 
-PortHandle::~PortHandle() { Reset(); }
+PortHandle::~PortHandle() {
+  Reset();
+}
 
 void PortHandle::Reset() {
   if (bus_) bus_->Detach(id_);

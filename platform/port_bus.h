@@ -15,8 +15,8 @@ namespace platform {
 struct PortHandlers {
   std::function<uint8_t(uint16_t port)> read8;
   std::function<void(uint16_t port, uint8_t value)> write8;
-  std::function<uint16_t(uint16_t port)> read16;                  // optional
-  std::function<void(uint16_t port, uint16_t value)> write16;     // optional
+  std::function<uint16_t(uint16_t port)> read16;               // optional
+  std::function<void(uint16_t port, uint16_t value)> write16;  // optional
 };
 
 struct PortAccess {

@@ -8,9 +8,9 @@ namespace platform {
 
 const std::vector<std::string_view>& KnownChipsets() {
   static const std::vector<std::string_view> names = {
-      "none",   "vesa",   "chips",   "paradise", "wd90c00", "wd90c10", "wd90c11",
-      "video7", "genoa",  "et3000",  "et4000",   "everex",  "trident", "ati",
-      "oak",    "cirrus", "ahead",   "yamaha",   "ncr"};
+      "none",   "vesa",   "chips",  "paradise", "wd90c00", "wd90c10", "wd90c11",
+      "video7", "genoa",  "et3000", "et4000",   "everex",  "trident", "ati",
+      "oak",    "cirrus", "ahead",  "yamaha",   "ncr"};
   return names;
 }
 
@@ -74,8 +74,10 @@ bool ParseSound(std::string_view v, SoundCardProfile& card) {
   }
   auto parts = Split(v, ':');
   SoundCardType type{};
-  if (!Pick(parts[0], {std::pair{"sb", SoundCardType::kSb}, {"sbpro", SoundCardType::kSbPro},
-                       {"sb16", SoundCardType::kSb16}},
+  if (!Pick(parts[0],
+            {std::pair{"sb", SoundCardType::kSb},
+             {"sbpro", SoundCardType::kSbPro},
+             {"sb16", SoundCardType::kSb16}},
             type)) {
     return false;
   }
@@ -86,8 +88,8 @@ bool ParseSound(std::string_view v, SoundCardProfile& card) {
     return false;
   }
   if (type == SoundCardType::kSb16 && !InRange(parts[4], 5, 7, hdma)) return false;
-  card = {type, static_cast<uint16_t>(port), static_cast<uint8_t>(irq),
-          static_cast<uint8_t>(dma), static_cast<uint8_t>(hdma)};
+  card = {type, static_cast<uint16_t>(port), static_cast<uint8_t>(irq), static_cast<uint8_t>(dma),
+          static_cast<uint8_t>(hdma)};
   return true;
 }
 
@@ -115,9 +117,13 @@ const std::map<std::string_view, KeyRule>& Rules() {
       {"video",
        {"vga, mcga, ega, cga, mda or none",
         [](std::string_view v, MachineProfile& p) {
-          return Pick(v, {std::pair{"vga", VideoAdapter::kVga}, {"mcga", VideoAdapter::kMcga},
-                          {"ega", VideoAdapter::kEga}, {"cga", VideoAdapter::kCga},
-                          {"mda", VideoAdapter::kMda}, {"none", VideoAdapter::kNone}},
+          return Pick(v,
+                      {std::pair{"vga", VideoAdapter::kVga},
+                       {"mcga", VideoAdapter::kMcga},
+                       {"ega", VideoAdapter::kEga},
+                       {"cga", VideoAdapter::kCga},
+                       {"mda", VideoAdapter::kMda},
+                       {"none", VideoAdapter::kNone}},
                       p.video);
         }}},
       {"chipset",
@@ -150,8 +156,11 @@ const std::map<std::string_view, KeyRule>& Rules() {
       {"cpu",
        {"8086, 286, 386 or 486",
         [](std::string_view v, MachineProfile& p) {
-          return Pick(v, {std::pair{"8086", CpuType::k8086}, {"286", CpuType::k286},
-                          {"386", CpuType::k386}, {"486", CpuType::k486}},
+          return Pick(v,
+                      {std::pair{"8086", CpuType::k8086},
+                       {"286", CpuType::k286},
+                       {"386", CpuType::k386},
+                       {"486", CpuType::k486}},
                       p.cpu);
         }}},
       {"mhz",
@@ -160,8 +169,11 @@ const std::map<std::string_view, KeyRule>& Rules() {
       {"fpu",
        {"none, 8087, 287 or 387",
         [](std::string_view v, MachineProfile& p) {
-          return Pick(v, {std::pair{"none", FpuType::kNone}, {"8087", FpuType::k8087},
-                          {"287", FpuType::k287}, {"387", FpuType::k387}},
+          return Pick(v,
+                      {std::pair{"none", FpuType::kNone},
+                       {"8087", FpuType::k8087},
+                       {"287", FpuType::k287},
+                       {"387", FpuType::k387}},
                       p.fpu);
         }}},
       {"dos",

@@ -15,11 +15,21 @@ struct Regs {
   bool zero = false;   // ZF: "no key" of int 16h AH = 01h
 };
 
-constexpr uint8_t Hi(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
-constexpr uint8_t Lo(uint16_t w) { return static_cast<uint8_t>(w & 0xFF); }
-constexpr void SetHi(uint16_t& w, uint8_t v) { w = static_cast<uint16_t>((w & 0x00FF) | (v << 8)); }
-constexpr void SetLo(uint16_t& w, uint8_t v) { w = static_cast<uint16_t>((w & 0xFF00) | v); }
-constexpr uint16_t Word(uint8_t hi, uint8_t lo) { return static_cast<uint16_t>((hi << 8) | lo); }
+constexpr uint8_t Hi(uint16_t w) {
+  return static_cast<uint8_t>(w >> 8);
+}
+constexpr uint8_t Lo(uint16_t w) {
+  return static_cast<uint8_t>(w & 0xFF);
+}
+constexpr void SetHi(uint16_t& w, uint8_t v) {
+  w = static_cast<uint16_t>((w & 0x00FF) | (v << 8));
+}
+constexpr void SetLo(uint16_t& w, uint8_t v) {
+  w = static_cast<uint16_t>((w & 0xFF00) | v);
+}
+constexpr uint16_t Word(uint8_t hi, uint8_t lo) {
+  return static_cast<uint16_t>((hi << 8) | lo);
+}
 
 // A real-mode far pointer, segment:offset.
 struct FarPtr {

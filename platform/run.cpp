@@ -46,7 +46,9 @@ void ProgramRun::WriteError(const std::string& line) {
   }
 }
 
-ProgramRun& CurrentRun() { return *current_run; }
+ProgramRun& CurrentRun() {
+  return *current_run;
+}
 
 void Halt(int exit_code, const std::string& message) {
   throw ProgramEnd{exit_code, true, message};

@@ -67,7 +67,9 @@ class ProgramRun {
 };
 
 ProgramRun& CurrentRun();
-inline Machine& Pc() { return CurrentRun().machine(); }
+inline Machine& Pc() {
+  return CurrentRun().machine();
+}
 template <class T>
 T& RunState() {
   return CurrentRun().State<T>();

@@ -16,11 +16,11 @@ struct TextView {
   std::span<const uint8_t> cells;  // character, attribute; rows of cols * 2 bytes
   int cursor_col = 0;              // 0-based
   int cursor_row = 0;
-  uint8_t cursor_start = 6;        // scan lines of the cell
+  uint8_t cursor_start = 6;  // scan lines of the cell
   uint8_t cursor_end = 7;
   bool cursor_visible = true;
-  bool blink = false;              // attribute bit 7 blinks (else bright background)
-  int cell_height = 16;            // scan lines per character row (font height)
+  bool blink = false;    // attribute bit 7 blinks (else bright background)
+  int cell_height = 16;  // scan lines per character row (font height)
 };
 
 struct GraphicsView {

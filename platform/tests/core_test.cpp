@@ -11,7 +11,9 @@
 namespace platform {
 namespace {
 
-Machine MakeMachine() { return Machine(MachineProfile{}, ClockMode::kVirtual); }
+Machine MakeMachine() {
+  return Machine(MachineProfile{}, ClockMode::kVirtual);
+}
 
 TEST(EventQueue, RunsInTimeOrderAndKeepsOrderOfEqualTimes) {
   EventQueue q;
@@ -34,8 +36,9 @@ TEST(PortBus, UnknownPortsReadFFAndHandlesDetach) {
   EXPECT_EQ(bus.Read16(0x300), 0xFFFF);
   uint8_t stored = 0;
   {
-    PortHandle h = bus.Attach(0x300, 0x301, {.read8 = [&](uint16_t p) { return uint8_t(p & 0xFF); },
-                                             .write8 = [&](uint16_t, uint8_t v) { stored = v; }});
+    PortHandle h = bus.Attach(0x300, 0x301,
+                              {.read8 = [&](uint16_t p) { return uint8_t(p & 0xFF); },
+                               .write8 = [&](uint16_t, uint8_t v) { stored = v; }});
     bus.Write16(0x300, 0xBEEF);  // split into two byte writes, low first
     EXPECT_EQ(stored, 0xBE);
     EXPECT_EQ(bus.Read16(0x300), 0x0100);
@@ -143,8 +146,9 @@ TEST(Profile, ParsesKeysAndNamesTheBadOne) {
   struct Bad {
     const char* text;
     const char* names;
-  } bad[] = {{"rows=30", "rows"},        {"video=hercules", "video"}, {"colour=red", "colour"},
-             {"sound=sb16:220:5:1", "sound"}, {"mhz=fast", "mhz"},     {"mouse", "mouse"}};
+  } bad[] = {{"rows=30", "rows"},      {"video=hercules", "video"},
+             {"colour=red", "colour"}, {"sound=sb16:220:5:1", "sound"},
+             {"mhz=fast", "mhz"},      {"mouse", "mouse"}};
   for (const Bad& b : bad) {
     MachineProfile q;
     EXPECT_FALSE(ParseMachineProfile(b.text, q, error)) << b.text;
@@ -170,12 +174,6 @@ TEST(Run, HaltRunsExitProcsInReverseAndCarriesTheCode) {
   EXPECT_EQ(run.errors(), "write error\n");
   EXPECT_EQ(run.State<int>(), 7);
 }
-
-}  // namespace
-}  // namespace platform
-
-namespace platform {
-namespace {
 
 TEST(ExhaustedScript, EndsTheRunOnAKeyPollButNotOnALastMouseLook) {
   Machine m(MachineProfile{}, ClockMode::kVirtual);
