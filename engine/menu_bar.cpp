@@ -12,7 +12,7 @@ void PaintMenuTitle(const MenuTitle& title, uint8_t attr) {
 
 bool MenuLeave::Take(uint8_t pick) {
   if (pick != toolkit::kPickLeft && pick != toolkit::kPickRight) return false;
-  left = true;
+  leave_flag = true;
   value = pick == toolkit::kPickLeft ? left_value : right_value;
   return true;
 }

@@ -27,12 +27,12 @@ void PaintMenuTitle(const MenuTitle& title, uint8_t attr);
 struct MenuLeave {
   uint16_t left_value = 0;   // the result for Left
   uint16_t right_value = 0;  // the result for Right
-  bool left = false;         // the leave flag: ended by Left or Right
+  bool leave_flag = false;   // ended by Left or Right
   uint16_t value = 0;        // the leave value
   // Takes a pick-list result: true (and the flag and value set) for "<" and ">".
   bool Take(uint8_t pick);
   // The dialog's result: leave flag x leave value.
-  uint16_t Result() const { return left ? value : 0; }
+  uint16_t Result() const { return leave_flag ? value : 0; }
 };
 
 }  // namespace engine
