@@ -10,7 +10,8 @@ namespace engine {
 // error number, through the run time.
 int EngineMain();
 
-// Command-line argument n (3 to 7 for the menu dialogs) as a number; 0 when it is none.
+// Command-line argument n (the menu dialogs read 2 to 7) as a number; 0 when it is none or
+// not a number.
 int32_t NumberArgument(int n);
 
 }  // namespace engine
