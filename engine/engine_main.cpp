@@ -10,6 +10,7 @@
 // the sequence; each joins it as one line in its place.
 #include "engine/engine_main.h"
 
+#include "common/large_buffer.h"
 #include "common/number_parse.h"
 #include "common/path_utils.h"
 #include "common/text.h"
@@ -39,6 +40,7 @@ int EngineMain() {
 
   // Service layers, in the order they depend on each other. The formatting layer keeps no
   // state beyond the run's own zeroed record, so it needs no start.
+  common::InitMemoryServices();
   sound::RegisterDevices();
   common::StartPathUtils();
   toolkit::InitMouse();
