@@ -155,7 +155,7 @@ class Machine {
   VideoOutput* video_output() const { return video_; }
   // Shows the screen now (the end of a run, a snapshot point).
   void Present();
-  // Called before every idle wait for a key (the graphics snapshot hook).
+  // Called whenever the program looks for a key and none is waiting (the snapshot hook).
   void SetIdleHook(std::function<void()> hook) { idle_hook_ = std::move(hook); }
 
   // Hooks run at each Poll after events, for devices that render continuously (audio).
