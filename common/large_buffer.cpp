@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/run.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/run.h"
 #include "rtl/system.h"
 
 namespace common {

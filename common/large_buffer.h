@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/regs.h"
+#include "platform/machine/regs.h"
 #include "rtl/system_files.h"
 
 namespace common {

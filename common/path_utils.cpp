@@ -5,8 +5,8 @@
 
 #include "common/format.h"
 #include "common/text.h"
-#include "platform/dos.h"
-#include "platform/run.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/run.h"
 #include "rtl/system.h"
 #include "rtl/system_files.h"
 

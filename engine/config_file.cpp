@@ -8,7 +8,7 @@
 #include "common/path_utils.h"
 #include "common/text.h"
 #include "engine/engine_state.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "rtl/system.h"
 #include "rtl/system_files.h"
 

@@ -18,7 +18,7 @@
 #include "engine/dispatch.h"
 #include "engine/engine_state.h"
 #include "engine/messages.h"
-#include "platform/run.h"
+#include "platform/machine/run.h"
 #include "rtl/system.h"
 #include "sound/output_devices.h"
 #include "toolkit/toolkit.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/regs.h"
-#include "platform/run.h"
+#include "platform/machine/regs.h"
+#include "platform/machine/run.h"
 #include "rtl/console.h"
 #include "toolkit/input.h"
 #include "toolkit/screen.h"

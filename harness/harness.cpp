@@ -1,7 +1,7 @@
 #include "harness/harness.h"
 
-#include "platform/audio_mixer.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
+#include "platform/sound/audio_mixer.h"
 
 namespace harness {
 

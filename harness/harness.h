@@ -22,13 +22,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input_script.h"
-#include "platform/machine.h"
-#include "platform/port_bus.h"
-#include "platform/run.h"
-#include "platform/screen_file.h"
+#include "platform/input/input_script.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/port_bus.h"
+#include "platform/machine/run.h"
 #include "platform/testing/audio_capture.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/video/screen_file.h"
 
 namespace harness {
 

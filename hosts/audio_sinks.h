@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host.h"
+#include "platform/machine/host.h"
 
 namespace hosts {
 

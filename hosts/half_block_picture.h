@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/video_output.h"
+#include "platform/video/video_output.h"
 
 namespace hosts {
 

@@ -2,7 +2,7 @@
 // The display of SNX_DISPLAY=headless: no output device at all. The machine runs exactly
 // as with a screen; tests and scripts read the screen through screen files instead.
 
-#include "platform/host.h"
+#include "platform/machine/host.h"
 
 namespace hosts {
 

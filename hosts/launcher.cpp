@@ -16,12 +16,12 @@
 #include "hosts/snapshots.h"
 #include "hosts/terminal_display.h"
 #include "hosts/terminal_session.h"
-#include "platform/audio_mixer.h"
-#include "platform/dos.h"
-#include "platform/input_script.h"
-#include "platform/machine.h"
-#include "platform/run.h"
-#include "platform/screen_file.h"
+#include "platform/dos/dos.h"
+#include "platform/input/input_script.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
+#include "platform/sound/audio_mixer.h"
+#include "platform/video/screen_file.h"
 
 namespace hosts {
 

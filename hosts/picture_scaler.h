@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/video_output.h"
+#include "platform/video/video_output.h"
 
 namespace hosts {
 

@@ -9,8 +9,8 @@
 
 #include "hosts/picture_scaler.h"
 #include "hosts/sdl_keys.h"
-#include "platform/machine.h"
-#include "platform/video_output.h"
+#include "platform/machine/machine.h"
+#include "platform/video/video_output.h"
 
 namespace hosts {
 

@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/host.h"
-#include "platform/input.h"
+#include "platform/input/input.h"
+#include "platform/machine/host.h"
 
 namespace hosts {
 

@@ -1,7 +1,7 @@
 #include "hosts/sdl_keys.h"
 
-#include "platform/key_words.h"
-#include "platform/screen_file.h"
+#include "platform/input/key_words.h"
+#include "platform/video/screen_file.h"
 
 namespace hosts {
 

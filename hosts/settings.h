@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/input_script.h"
-#include "platform/profile.h"
-#include "platform/screen_file.h"
+#include "platform/input/input_script.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/profile.h"
+#include "platform/video/screen_file.h"
 
 namespace hosts {
 

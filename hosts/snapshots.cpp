@@ -5,7 +5,7 @@
 #include <string>
 
 #include "hosts/png_file.h"
-#include "platform/snapshot.h"
+#include "platform/video/snapshot.h"
 
 namespace hosts {
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace hosts {
 

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <ctime>
 
-#include "platform/machine.h"
-#include "platform/video_output.h"
+#include "platform/machine/machine.h"
+#include "platform/video/video_output.h"
 
 namespace hosts {
 

@@ -20,8 +20,8 @@
 #include "hosts/terminal_session.h"
 #include "hosts/terminal_writer.h"
 #include "hosts/text_screen.h"
-#include "platform/host.h"
-#include "platform/input.h"
+#include "platform/input/input.h"
+#include "platform/machine/host.h"
 
 namespace hosts {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/key_words.h"
-#include "platform/screen_file.h"
+#include "platform/input/key_words.h"
+#include "platform/video/screen_file.h"
 
 namespace hosts {
 

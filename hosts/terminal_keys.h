@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/input.h"
-#include "platform/key_words.h"
+#include "platform/input/input.h"
+#include "platform/input/key_words.h"
 
 namespace hosts {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/screen_file.h"
+#include "platform/video/screen_file.h"
 
 namespace hosts {
 

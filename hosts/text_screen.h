@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/video_output.h"
+#include "platform/video/video_output.h"
 
 namespace hosts {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 
 namespace rtl {
 

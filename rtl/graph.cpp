@@ -6,8 +6,8 @@
 #include <cctype>
 #include <optional>
 
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "rtl/graph_drivers.h"
 #include "rtl/graph_internal.h"
 #include "rtl/system_files.h"

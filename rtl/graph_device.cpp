@@ -11,8 +11,8 @@
 // Reads select one plane at a time with GC 04h (read map) in read mode 0.
 #include <algorithm>
 
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "rtl/graph_internal.h"
 
 namespace rtl::graph_detail {

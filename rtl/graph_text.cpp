@@ -4,8 +4,8 @@
 // graph_detail::FaceOf.
 #include <algorithm>
 
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "rtl/graph.h"
 #include "rtl/graph_internal.h"
 

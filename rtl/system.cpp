@@ -1,7 +1,7 @@
 #include "rtl/system.h"
 
-#include "platform/dos.h"
-#include "platform/run.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/run.h"
 
 namespace rtl {
 

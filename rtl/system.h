@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_heap.h"
+#include "platform/dos/dos_heap.h"
 
 namespace rtl {
 

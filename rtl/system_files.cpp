@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/dos.h"
-#include "platform/dos_names.h"
-#include "platform/run.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
+#include "platform/machine/run.h"
 #include "rtl/system.h"
 
 namespace rtl {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace rtl {
 

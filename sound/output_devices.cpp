@@ -2,7 +2,7 @@
 #include "sound/output_devices.h"
 
 #include "common/text.h"
-#include "platform/run.h"
+#include "platform/machine/run.h"
 
 namespace sound {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "common/text.h"
-#include "platform/dos_heap.h"
-#include "platform/run.h"
+#include "platform/dos/dos_heap.h"
+#include "platform/machine/run.h"
 
 namespace toolkit {
 

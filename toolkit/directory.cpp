@@ -4,8 +4,8 @@
 
 #include "common/path_utils.h"
 #include "common/text.h"
-#include "platform/dos.h"
-#include "platform/run.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/run.h"
 
 namespace toolkit {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/text.h"
-#include "platform/run.h"
+#include "platform/machine/run.h"
 #include "rtl/console.h"
 #include "toolkit/input.h"
 #include "toolkit/screen.h"

@@ -5,8 +5,8 @@
 
 #include "common/path_utils.h"
 #include "common/text.h"
-#include "platform/dos.h"
-#include "platform/run.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/run.h"
 #include "toolkit/directory.h"
 #include "toolkit/input.h"
 #include "toolkit/scroll_list.h"

@@ -5,8 +5,8 @@
 
 #include "common/large_buffer.h"
 #include "common/text.h"
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "rtl/console.h"
 #include "toolkit/video_access.h"
 

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/regs.h"
+#include "platform/machine/regs.h"
 
 namespace toolkit {
 

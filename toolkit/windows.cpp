@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "common/text.h"
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "rtl/console.h"
 #include "toolkit/input.h"
 #include "toolkit/screen.h"

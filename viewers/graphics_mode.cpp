@@ -2,8 +2,8 @@
 
 #include "common/path_utils.h"
 #include "common/text.h"
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "rtl/console.h"
 #include "rtl/graph.h"
 #include "rtl/graph_drivers.h"

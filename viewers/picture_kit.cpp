@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/large_buffer.h"
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "rtl/system.h"
 #include "toolkit/screen.h"
 #include "viewers/decode/pic_pal.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "rtl/system.h"
 #include "rtl/system_files.h"
 #include "toolkit/input.h"

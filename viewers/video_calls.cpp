@@ -1,8 +1,8 @@
 #include "viewers/video_calls.h"
 
 #include "common/large_buffer.h"
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 
 namespace viewers {
 

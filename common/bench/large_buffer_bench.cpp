@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/large_buffer.h"
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <numeric>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/ems.h"
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/ems.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "rtl/system.h"
 #include "rtl/system_files.h"
 

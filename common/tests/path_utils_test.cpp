@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/run.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/run.h"
 #include "rtl/system.h"
 #include "rtl/system_files.h"
 

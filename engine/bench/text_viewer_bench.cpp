@@ -19,7 +19,7 @@
 #include "engine/engine_state.h"
 #include "engine/text_viewer.h"
 #include "harness/harness.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "toolkit/input.h"
 #include "toolkit/screen.h"
 #include "toolkit/windows.h"

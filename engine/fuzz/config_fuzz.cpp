@@ -16,8 +16,8 @@
 
 #include "engine/config_file.h"
 #include "engine/engine_state.h"
-#include "platform/dos.h"
-#include "platform/run.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/run.h"
 
 namespace {
 

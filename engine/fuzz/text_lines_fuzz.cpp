@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/text_viewer.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {

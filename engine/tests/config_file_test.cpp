@@ -12,8 +12,8 @@
 
 #include "engine/engine_state.h"
 #include "engine/tests/engine_session.h"
-#include "platform/dos.h"
-#include "platform/run.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/run.h"
 #include "rtl/system.h"
 
 namespace engine {

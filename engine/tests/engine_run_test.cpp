@@ -16,8 +16,8 @@
 #include "engine/messages.h"
 #include "engine/tests/engine_session.h"
 #include "harness/harness.h"
-#include "platform/dos.h"
-#include "platform/ems.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/ems.h"
 #include "platform/testing/temp_dir.h"
 
 namespace engine {

@@ -20,7 +20,7 @@
 #include "common/text.h"
 #include "engine/engine_main.h"
 #include "harness/harness.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace engine::testing {
 

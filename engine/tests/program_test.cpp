@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/tests/engine_session.h"
-#include "platform/screen_file.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/video/screen_file.h"
 
 namespace engine {
 namespace {

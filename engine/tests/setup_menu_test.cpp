@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/tests/engine_session.h"
-#include "platform/input_script.h"
+#include "platform/input/input_script.h"
 
 namespace engine {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace harness {
 namespace {

@@ -10,7 +10,7 @@
 #include "hosts/terminal_display.h"
 #include "hosts/terminal_writer.h"
 #include "hosts/text_screen.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "hosts/sdl_display.h"
-#include "platform/machine.h"
-#include "platform/video_output.h"
+#include "platform/machine/machine.h"
+#include "platform/video/video_output.h"
 
 namespace {
 

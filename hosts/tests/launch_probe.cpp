@@ -5,9 +5,9 @@
 #include <string>
 
 #include "hosts/launcher.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "hosts/tests/child_process.h"
-#include "platform/screen_file.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/video/screen_file.h"
 
 namespace hosts {
 namespace {

@@ -16,11 +16,11 @@
 #include "hosts/sdl_keys.h"
 #include "hosts/snapshots.h"
 #include "hosts/tests/child_process.h"
-#include "platform/machine.h"
-#include "platform/run.h"
-#include "platform/snapshot.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "platform/testing/temp_dir.h"
-#include "platform/video_output.h"
+#include "platform/video/snapshot.h"
+#include "platform/video/video_output.h"
 
 namespace hosts {
 namespace {

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "hosts/sdl_display.h"
-#include "platform/machine.h"
-#include "platform/snapshot.h"
-#include "platform/video_output.h"
+#include "platform/machine/machine.h"
+#include "platform/video/snapshot.h"
+#include "platform/video/video_output.h"
 
 // Under LeakSanitizer: the session-bus library that SDL's X11 video opens keeps a read
 // buffer to the end of the process.

@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/machine/host.h"
 
 namespace platform::testing {
 

@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/bios_misc.h"
-#include "platform/bios_video.h"
-#include "platform/input.h"
-#include "platform/key_words.h"
-#include "platform/machine.h"
-#include "platform/mouse_driver.h"
-#include "platform/rom_fonts.h"
-#include "platform/vga.h"
+#include "platform/bios/bios_misc.h"
+#include "platform/bios/bios_video.h"
+#include "platform/bios/mouse_driver.h"
+#include "platform/bios/rom_fonts.h"
+#include "platform/input/input.h"
+#include "platform/input/key_words.h"
+#include "platform/machine/machine.h"
+#include "platform/video/vga.h"
 
 namespace platform {
 namespace {

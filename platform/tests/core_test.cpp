@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/input_script.h"
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/input/input_script.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 
 namespace platform {
 namespace {

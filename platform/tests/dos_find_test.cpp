@@ -6,7 +6,7 @@
 
 #include <ctime>
 
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "platform/tests/dos_test_fixture.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 // Drives and names of the DOS layer: lookups in any letter case, the root as a floor,
 // per-drive current directories, host paths, and the drives a run gets without settings.
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/run.h"
+#include "platform/machine/run.h"
 #include "platform/tests/dos_test_fixture.h"
 
 namespace platform {

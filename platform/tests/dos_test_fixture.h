@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
 #include "platform/testing/temp_dir.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input_script.h"
+#include "platform/input/input_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -1,14 +1,14 @@
 // Input scripts: every token kind to the events it gives, the errors that stop a run
 // before it starts, and the timing of playback on a machine.
-#include "platform/input_script.h"
+#include "platform/input/input_script.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 
 namespace platform {
 namespace {

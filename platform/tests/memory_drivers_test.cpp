@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ems.h"
-#include "platform/machine.h"
-#include "platform/xms.h"
+#include "platform/dos/ems.h"
+#include "platform/dos/xms.h"
+#include "platform/machine/machine.h"
 
 namespace platform {
 namespace {

@@ -1,13 +1,13 @@
 // Screen files: the code page 437 mapping, writing and reading back, and the reader's
 // errors grouped by the stage that must catch them.
-#include "platform/screen_file.h"
+#include "platform/video/screen_file.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace platform {
 namespace {

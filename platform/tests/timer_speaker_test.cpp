@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_mixer.h"
-#include "platform/machine.h"
-#include "platform/pit.h"
-#include "platform/speaker.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/pit.h"
+#include "platform/sound/audio_mixer.h"
+#include "platform/sound/speaker.h"
 #include "platform/testing/audio_capture.h"
 
 namespace platform {

@@ -2,7 +2,7 @@
 // controller (the viewers' plane-at-a-time copies, latch copies, set/reset), mode 13h
 // chained and unchained with page flipping, the DAC through ports and int 10h, mode sets,
 // and the picture the renderer and the in-process snapshot make of it all.
-#include "platform/vga.h"
+#include "platform/video/vga.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios_video.h"
-#include "platform/machine.h"
-#include "platform/rom_fonts.h"
-#include "platform/snapshot.h"
-#include "platform/vga_modes.h"
-#include "platform/video_output.h"
+#include "platform/bios/bios_video.h"
+#include "platform/bios/rom_fonts.h"
+#include "platform/machine/machine.h"
+#include "platform/video/snapshot.h"
+#include "platform/video/vga_modes.h"
+#include "platform/video/video_output.h"
 
 namespace platform {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "rtl/graph.h"
 #include "rtl/graph_drivers.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "platform/testing/temp_dir.h"
 #include "rtl/system.h"
 #include "rtl/system_files.h"

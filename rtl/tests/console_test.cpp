@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "rtl/tests/machine_run_fixture.h"
 
 namespace rtl {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "platform/testing/temp_dir.h"
-#include "platform/vga.h"
+#include "platform/video/vga.h"
 #include "rtl/graph_drivers.h"
 #include "rtl/system.h"
 #include "rtl/tests/machine_run_fixture.h"

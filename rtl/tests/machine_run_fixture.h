@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 
 namespace rtl {
 

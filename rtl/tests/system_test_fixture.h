@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "platform/testing/temp_dir.h"
 
 namespace rtl {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "toolkit/pick_list.h"
 #include "toolkit/screen.h"
 #include "toolkit/windows.h"

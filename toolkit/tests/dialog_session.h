@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "platform/input.h"
-#include "platform/run.h"
-#include "platform/screen_file.h"
+#include "platform/input/input.h"
+#include "platform/machine/run.h"
 #include "platform/testing/audio_capture.h"
+#include "platform/video/screen_file.h"
 
 namespace toolkit {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/path_utils.h"
-#include "platform/dos.h"
-#include "platform/run.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/run.h"
 #include "toolkit/cell_table.h"
 #include "toolkit/directory.h"
 #include "toolkit/input.h"

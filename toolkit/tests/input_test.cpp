@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hosts/terminal_keys.h"
-#include "platform/mouse_driver.h"
+#include "platform/bios/mouse_driver.h"
 #include "toolkit/tests/toolkit_test_fixture.h"
 
 namespace toolkit {

@@ -7,8 +7,8 @@
 
 #include <array>
 
-#include "platform/bios_video.h"
-#include "platform/vga.h"
+#include "platform/bios/bios_video.h"
+#include "platform/video/vga.h"
 #include "rtl/console.h"
 #include "rtl/system.h"
 #include "toolkit/tests/toolkit_test_fixture.h"

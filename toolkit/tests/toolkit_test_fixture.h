@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_mixer.h"
-#include "platform/input_script.h"
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/input/input_script.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
+#include "platform/sound/audio_mixer.h"
 #include "platform/testing/audio_capture.h"
 
 namespace toolkit {

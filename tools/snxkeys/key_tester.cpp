@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/key_words.h"
-#include "platform/machine.h"
-#include "platform/run.h"
+#include "platform/input/key_words.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
 #include "toolkit/input.h"
 
 namespace snxkeys {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "platform/run.h"
-#include "platform/screen_file.h"
-#include "platform/snapshot.h"
+#include "platform/machine/run.h"
 #include "platform/testing/audio_capture.h"
+#include "platform/video/screen_file.h"
+#include "platform/video/snapshot.h"
 #include "rtl/console.h"
 #include "rtl/graph.h"
 #include "rtl/system.h"

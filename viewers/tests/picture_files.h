@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/snapshot.h"
+#include "platform/video/snapshot.h"
 #include "viewers/decode/image_record.h"
 
 namespace viewers::test {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "platform/ems.h"
-#include "platform/run.h"
-#include "platform/snapshot.h"
-#include "platform/vga.h"
+#include "platform/dos/ems.h"
+#include "platform/machine/run.h"
+#include "platform/video/snapshot.h"
+#include "platform/video/vga.h"
 #include "rtl/system.h"
 #include "viewers/tests/picture_files.h"
 

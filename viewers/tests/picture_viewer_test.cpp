@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "harness/harness.h"
-#include "platform/machine.h"
-#include "platform/run.h"
-#include "platform/vga.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/run.h"
+#include "platform/video/vga.h"
 #include "viewers/tests/picture_files.h"
 #include "viewers/tests/viewer_run.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/vga.h"
+#include "platform/video/vga.h"
 #include "viewers/tests/picture_files.h"
 #include "viewers/tests/viewer_run.h"
 

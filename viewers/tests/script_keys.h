@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/key_words.h"
-#include "platform/regs.h"
+#include "platform/input/key_words.h"
+#include "platform/machine/regs.h"
 #include "toolkit/input.h"
 
 namespace viewers::test {

@@ -1,6 +1,6 @@
 #include "viewers/tests/viewer_run.h"
 
-#include "platform/screen_file.h"
+#include "platform/video/screen_file.h"
 #include "toolkit/toolkit.h"
 #include "viewers/graphics_mode.h"
 #include "viewers/picture_kit.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "platform/snapshot.h"
+#include "platform/video/snapshot.h"
 
 namespace viewers::test {
 

@@ -1,0 +1,40 @@
+// Builds a machine's devices and services for its profile. Each device model adds itself
+// here, in the order a PC's power-on self test would bring it up.
+#include "platform/bios/bios_keyboard.h"
+#include "platform/bios/bios_misc.h"
+#include "platform/bios/bios_video.h"
+#include "platform/bios/mouse_driver.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/ems.h"
+#include "platform/dos/xms.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/pit.h"
+#include "platform/sound/audio_mixer.h"
+#include "platform/sound/speaker.h"
+#include "platform/video/vga.h"
+#include "platform/video/vga_memory.h"
+
+namespace platform {
+
+void AssembleMachine(Machine& machine) {
+  // The audio mixer before any device that sounds, so that it outlives them all; then the
+  // timer chip (as the BIOS leaves it: the 18.2 Hz tick on IRQ0) and the speaker on it.
+  AudioMixer& mixer = machine.Add(std::make_unique<AudioMixer>(machine));
+  Pit& pit = machine.Add(std::make_unique<Pit>(machine));
+  machine.Add(std::make_unique<Speaker>(machine, pit, mixer));
+  // BIOS: equipment, memory size, clock tick; the video adapter and its BIOS; keyboard.
+  machine.Add(std::make_unique<BiosMisc>(machine));
+  machine.Add(std::make_unique<Vga>(machine));
+  machine.Add(std::make_unique<VgaMemory>(machine));
+  machine.Add(std::make_unique<BiosVideo>(machine));
+  machine.Add(std::make_unique<BiosKeyboard>(machine));
+  // DOS: int 21h, drives over host directories (mapped later by the launcher), the heap.
+  machine.Add(std::make_unique<Dos>(machine));
+  // The mouse driver, loaded like a TSR; without a mouse int 33h stays an IRET.
+  if (machine.profile().mouse) machine.Add(std::make_unique<MouseDriver>(machine));
+  // Memory drivers, as CONFIG.SYS loads them after DOS: they hook vectors DOS has set.
+  InstallXms(machine);
+  InstallEms(machine);
+}
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#include "platform/machine/memory.h"
+
+#include <algorithm>
+
+namespace platform {
+
+Memory::Memory() : ram_(kSize, 0) {}
+
+MemoryHandler* Memory::HandlerFor(uint32_t linear) const {
+  if (linear < mapped_low_ || linear > mapped_high_) return nullptr;
+  for (const Mapping& m : mappings_) {
+    if (linear >= m.first && linear <= m.last) return m.handler;
+  }
+  return nullptr;
+}
+
+uint8_t Memory::Read8(uint32_t linear) const {
+  if (linear >= kSize) return 0xFF;
+  if (MemoryHandler* h = HandlerFor(linear)) return h->Read8(linear);
+  return ram_[linear];
+}
+
+void Memory::Write8(uint32_t linear, uint8_t value) {
+  if (linear >= kSize) return;
+  if (MemoryHandler* h = HandlerFor(linear)) {
+    h->Write8(linear, value);
+    return;
+  }
+  ram_[linear] = value;
+}
+
+uint16_t Memory::Read16(uint32_t linear) const {
+  return static_cast<uint16_t>(Read8(linear) | (Read8(linear + 1) << 8));
+}
+
+void Memory::Write16(uint32_t linear, uint16_t value) {
+  Write8(linear, static_cast<uint8_t>(value));
+  Write8(linear + 1, static_cast<uint8_t>(value >> 8));
+}
+
+uint32_t Memory::Read32(uint32_t linear) const {
+  return Read16(linear) | (uint32_t{Read16(linear + 2)} << 16);
+}
+
+void Memory::Write32(uint32_t linear, uint32_t value) {
+  Write16(linear, static_cast<uint16_t>(value));
+  Write16(linear + 2, static_cast<uint16_t>(value >> 16));
+}
+
+void Memory::ReadBlock(uint32_t linear, std::span<uint8_t> out) const {
+  auto direct = Ram(linear, out.size());
+  if (!direct.empty()) {
+    std::copy(direct.begin(), direct.end(), out.begin());
+    return;
+  }
+  for (size_t i = 0; i < out.size(); ++i) out[i] = Read8(linear + static_cast<uint32_t>(i));
+}
+
+void Memory::WriteBlock(uint32_t linear, std::span<const uint8_t> in) {
+  auto direct = Ram(linear, in.size());
+  if (!direct.empty()) {
+    std::copy(in.begin(), in.end(), direct.begin());
+    return;
+  }
+  for (size_t i = 0; i < in.size(); ++i) Write8(linear + static_cast<uint32_t>(i), in[i]);
+}
+
+void Memory::Fill(uint32_t linear, uint8_t value, size_t count) {
+  auto direct = Ram(linear, count);
+  if (!direct.empty()) {
+    std::fill(direct.begin(), direct.end(), value);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) Write8(linear + static_cast<uint32_t>(i), value);
+}
+
+std::span<uint8_t> Memory::Ram(uint32_t linear, size_t count) {
+  if (count == 0 || linear >= kSize || count > kSize - linear) return {};
+  uint32_t last = linear + static_cast<uint32_t>(count) - 1;
+  if (!(last < mapped_low_ || linear > mapped_high_)) {
+    for (const Mapping& m : mappings_) {
+      if (linear <= m.last && last >= m.first) return {};
+    }
+  }
+  return {ram_.data() + linear, count};
+}
+
+std::span<const uint8_t> Memory::Ram(uint32_t linear, size_t count) const {
+  return const_cast<Memory*>(this)->Ram(linear, count);
+}
+
+void Memory::Map(uint32_t first, uint32_t last, MemoryHandler* handler) {
+  std::erase_if(mappings_, [&](const Mapping& m) { return m.first == first && m.last == last; });
+  if (handler) mappings_.push_back({first, last, handler});
+  mapped_low_ = kSize;
+  mapped_high_ = 0;
+  for (const Mapping& m : mappings_) {
+    mapped_low_ = std::min(mapped_low_, m.first);
+    mapped_high_ = std::max(mapped_high_, m.last);
+  }
+}
+
+}  // namespace platform

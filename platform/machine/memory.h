@@ -1,0 +1,69 @@
+#pragma once
+// The virtual PC's address space: 1 MB of real-mode memory plus the 64 KB above it that a
+// segment of FFFFh reaches. Plain RAM except where a device maps a range (the VGA maps
+// A0000h-AFFFFh for its planes); every access is bounds-checked, so a stray far pointer
+// reads FFh and writes go nowhere instead of corrupting the host.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/machine/regs.h"
+
+namespace platform {
+
+// A device that answers for a range of linear addresses.
+class MemoryHandler {
+ public:
+  virtual ~MemoryHandler() = default;
+  virtual uint8_t Read8(uint32_t linear) = 0;
+  virtual void Write8(uint32_t linear, uint8_t value) = 0;
+};
+
+class Memory {
+ public:
+  static constexpr uint32_t kSize = 0x110000;
+
+  Memory();
+
+  uint8_t Read8(uint32_t linear) const;
+  void Write8(uint32_t linear, uint8_t value);
+  uint16_t Read16(uint32_t linear) const;
+  void Write16(uint32_t linear, uint16_t value);
+  uint32_t Read32(uint32_t linear) const;
+  void Write32(uint32_t linear, uint32_t value);
+
+  uint8_t Read8(FarPtr p) const { return Read8(p.Linear()); }
+  void Write8(FarPtr p, uint8_t v) { Write8(p.Linear(), v); }
+  uint16_t Read16(FarPtr p) const { return Read16(p.Linear()); }
+  void Write16(FarPtr p, uint16_t v) { Write16(p.Linear(), v); }
+
+  // Block moves between the address space and host buffers; the part of a block that
+  // falls outside the address space reads as FFh and is not written.
+  void ReadBlock(uint32_t linear, std::span<uint8_t> out) const;
+  void WriteBlock(uint32_t linear, std::span<const uint8_t> in);
+  void Fill(uint32_t linear, uint8_t value, size_t count);
+
+  // Direct access to plain RAM for devices that own a range (the text screen at B8000h is
+  // plain RAM). Returns an empty span when the range is mapped or out of bounds.
+  std::span<uint8_t> Ram(uint32_t linear, size_t count);
+  std::span<const uint8_t> Ram(uint32_t linear, size_t count) const;
+
+  // Routes [first, last] to a handler; a handler of nullptr removes the mapping.
+  void Map(uint32_t first, uint32_t last, MemoryHandler* handler);
+
+ private:
+  struct Mapping {
+    uint32_t first, last;
+    MemoryHandler* handler;
+  };
+  MemoryHandler* HandlerFor(uint32_t linear) const;
+
+  std::vector<uint8_t> ram_;
+  std::vector<Mapping> mappings_;
+  uint32_t mapped_low_ = kSize;  // lowest mapped address, a fast path for plain RAM
+  uint32_t mapped_high_ = 0;
+};
+
+}  // namespace platform

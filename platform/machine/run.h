@@ -1,0 +1,92 @@
+#pragma once
+// One run of a program on a machine: its command line, the state records of the modules
+// it links (window stack, colours, engine state ...), its exit procedures and the way it
+// ends. Code reaches the run in progress through CurrentRun(); the launcher or the test
+// harness makes a fresh run for every program start, so no state survives from one run
+// to the next.
+//
+// A program ends by returning from its main, or from anywhere through Halt (the DOS
+// "terminate" service: exit procedures run, then the run is over) or Abort (the host ends
+// the run at once, e.g. an exhausted input script). Both unwind to RunProgram and are the
+// only non-local exits in the system.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/machine/machine.h"
+
+namespace platform {
+
+class ProgramRun {
+ public:
+  ProgramRun(Machine& machine, std::vector<std::string> args);
+  ~ProgramRun();
+
+  Machine& machine() const { return machine_; }
+  // argv as the program sees it: args()[0] is the program's own path.
+  const std::vector<std::string>& args() const { return args_; }
+
+  // The run's record of type T, made on first use.
+  template <class T>
+  T& State() {
+    size_t slot = detail::ComponentSlot<StateSlot<T>>();
+    if (states_.size() <= slot) states_.resize(slot + 1);
+    if (!states_[slot]) states_[slot] = std::make_unique<Holder<T>>();
+    return static_cast<Holder<T>*>(states_[slot].get())->value;
+  }
+
+  // Exit procedures run once, in reverse order of registration, when the program ends.
+  void AddExitProc(std::function<void()> proc) { exit_procs_.push_back(std::move(proc)); }
+  void ClearExitProcs() { exit_procs_.clear(); }
+  void RunExitProcs();
+
+  // What the run wrote to its standard error (also echoed to the host's unless captured).
+  void WriteError(const std::string& line);
+  void CaptureErrors(bool on) { capture_errors_ = on; }
+  const std::string& errors() const { return errors_; }
+
+ private:
+  struct HolderBase {
+    virtual ~HolderBase() = default;
+  };
+  template <class T>
+  struct Holder : HolderBase {
+    T value{};
+  };
+  template <class T>
+  struct StateSlot {};
+
+  Machine& machine_;
+  std::vector<std::string> args_;
+  std::vector<std::unique_ptr<HolderBase>> states_;
+  std::vector<std::function<void()>> exit_procs_;
+  bool capture_errors_ = false;
+  std::string errors_;
+};
+
+ProgramRun& CurrentRun();
+inline Machine& Pc() {
+  return CurrentRun().machine();
+}
+template <class T>
+T& RunState() {
+  return CurrentRun().State<T>();
+}
+
+// Ends the program: exit procedures run, then `message` (when not empty) goes to
+// standard error as one line, and the run's exit code is exit_code.
+[[noreturn]] void Halt(int exit_code, const std::string& message = {});
+// Ends the program at once, without exit procedures.
+[[noreturn]] void Abort(int exit_code, const std::string& message);
+
+struct RunOutcome {
+  int exit_code = 0;
+  bool aborted = false;
+};
+
+// Runs main as the program of `run` (making it the current run for the duration).
+RunOutcome RunProgram(ProgramRun& run, const std::function<int()>& main);
+
+}  // namespace platform
