@@ -83,8 +83,10 @@ TEST(Mixer, OpenRefusesWhatItCannotMix) {
   Mixer mixer;
   for (const Case& c : bad) EXPECT_FALSE(mixer.Open(c.channels, c.format)) << c.channels;
   EXPECT_FALSE(mixer.is_open());
-  uint8_t buffer[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  mixer.Mix(buffer, 4);  // closed: silence in the last good format
+  uint8_t buffer[16];
+  std::memset(buffer, 0x55, sizeof buffer);
+  mixer.Mix(buffer, 4);  // closed: silence in the format it was made with, 16-bit stereo
+  for (uint8_t b : buffer) EXPECT_EQ(b, 0);
   EXPECT_TRUE(mixer.Open(32, {44100, 8, 1}));
   EXPECT_TRUE(mixer.Open(1, {8000, 16, 2}));
 }
