@@ -6,6 +6,7 @@
 #include "common/format.h"
 #include "common/text.h"
 #include "platform/dos/dos.h"
+#include "platform/machine/cpu.h"
 #include "platform/machine/run.h"
 #include "rtl/system.h"
 #include "rtl/system_files.h"
@@ -206,20 +207,19 @@ uint32_t MemoryAbove() {
 }
 
 int CpuClass() {
-  // The virtual PC executes no instructions of its own, so the flag probes (PUSH SP on the
-  // 8086, flag bit 14 on the 80286, the alignment-check flag on the 80386) are answered by
-  // the processor the machine was built with.
-  switch (platform::Pc().profile().cpu) {
-    case platform::CpuType::k8086:
-      return 0;
-    case platform::CpuType::k286:
-      return 2;
-    case platform::CpuType::k386:
-      return 3;
-    case platform::CpuType::k486:
-      return 4;
-  }
-  return 4;
+  // The flag probes: PUSH SP stores the decremented value only on the 8086; the 80286 in
+  // real mode cannot set flag bit 14 (nested task); only the 80486 can toggle bit 18 of
+  // EFLAGS (alignment check). The flags are put back afterwards.
+  platform::Cpu& cpu = platform::Pc().Get<platform::Cpu>();
+  constexpr uint16_t kSp = 0xFFFE;
+  if (cpu.PushSp(kSp) != kSp) return 0;
+  constexpr uint16_t kNestedTask = 1u << 14;
+  if (!(cpu.PopfPushf(kNestedTask) & kNestedTask)) return 2;
+  constexpr uint32_t kAlignmentCheck = 1u << 18;
+  const uint32_t flags = cpu.PopfdPushfd(0x0002);
+  const uint32_t toggled = cpu.PopfdPushfd(flags ^ kAlignmentCheck);
+  cpu.PopfdPushfd(flags);
+  return ((toggled ^ flags) & kAlignmentCheck) ? 4 : 3;
 }
 
 std::string SearchPath(std::string_view name) {

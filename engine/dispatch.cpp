@@ -6,6 +6,7 @@
 #include "engine/playing_mode.h"
 #include "engine/screen_saver.h"
 #include "engine/setup_menu.h"
+#include "engine/system_info.h"
 #include "engine/text_viewer.h"
 #include "viewers/bit_page_viewer.h"
 #include "viewers/picture_viewer.h"
@@ -47,7 +48,7 @@ constexpr DispatchRow kTable[] = {
     {kEquals, "11", [](EngineState&) { ChoosePlayingMode(); }},
     {kEquals, "12", nullptr},
     {kEquals, "13", nullptr},
-    {kEquals, "14", nullptr},
+    {kEquals, "14", [](EngineState&) { ShowSystemInfo(); }},
     {kEquals, "15", [](EngineState&) { RunScreenSaver(); }},
     {kEquals, "16", [](EngineState&) { ChooseLzmodFilter(); }},
     {kEquals, "18", nullptr},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/bios/rom_fonts.h"
+#include "platform/video/svga_chipsets.h"
 #include "platform/video/vga_modes.h"
 #include "platform/video/vga_render.h"
 
@@ -37,7 +38,8 @@ constexpr VideoModeInfo kUnknownMode = {0xFF, false, 80, 0, 0, 0xA000, 0x10000, 
 struct VideoCaps {
   bool ega_calls;   // AH = 10h palette registers, AH = 11h fonts
   bool dac_calls;   // AX = 1010h-1017h DAC
-  bool info_call;   // AH = 12h BL = 10h
+  bool info_call;   // AH = 12h BL = 10h (the MCGA answers it too, so that detection
+                    // programs tell it from a CGA)
   uint8_t display;  // AX = 1A00h display code, 0 = no such call
   int text_lines;   // scan lines of the 80 x 25 text modes
   int text_font;    // their character height
@@ -66,6 +68,7 @@ BiosVideo::BiosVideo(Machine& machine) : machine_(machine), vga_(machine.Get<Vga
 
   const MachineProfile& p = machine.profile();
   scan_lines_ = caps().text_lines;
+  display_combination_ = caps().display;
   bool mono = p.video == VideoAdapter::kMda;
   int rows = p.rows;
   if (rows == 43 && (p.video == VideoAdapter::kVga)) scan_lines_ = 350;
@@ -83,7 +86,7 @@ BiosVideo::~BiosVideo() {
 namespace {
 const VideoCaps* CapsFor(VideoAdapter a) {
   static const VideoCaps vga{true, true, true, 0x08, 400, 16, true};
-  static const VideoCaps mcga{false, true, false, 0x0C, 400, 16, true};
+  static const VideoCaps mcga{false, true, true, 0x0C, 400, 16, true};
   static const VideoCaps ega{true, false, true, 0, 350, 14, false};
   static const VideoCaps cga{false, false, false, 0, 200, 8, false};
   static const VideoCaps mda{false, false, false, 0, 350, 14, false};
@@ -515,6 +518,8 @@ void BiosVideo::Int10(Regs& r) {
   uint8_t ah = Hi(r.ax), al = Lo(r.ax);
   int page = Hi(r.bx) & 7;
   Memory& mem = machine_.memory();
+  // The SuperVGA chipset's own functions come first (some share a standard function's AH).
+  if (SvgaChipset* chipset = machine_.Find<SvgaChipset>(); chipset && chipset->Int10(r)) return;
   switch (ah) {
     case 0x00:
       SetMode(al);
@@ -567,8 +572,11 @@ void BiosVideo::Int10(Regs& r) {
       break;
     case 0x12:
       if (Lo(r.bx) == 0x10 && caps().info_call) {
-        r.bx = Word(mode_info().mono ? 1 : 0, 3);  // colour or mono, 256 KB
-        r.cx = Word(0, 0x09);                      // no feature bits, switches 9
+        // colour or mono; the memory in 64 KB steps up to the 256 KB an EGA BIOS can say
+        const int code = VideoMemoryCodeOf(machine_.profile().vram_kb);
+        const auto memory = static_cast<uint8_t>(caps().display == 0x0C ? 0 : std::min(code, 3));
+        r.bx = Word(mode_info().mono ? 1 : 0, memory);
+        r.cx = Word(0, 0x09);  // no feature bits, switches 9
       } else if (Lo(r.bx) == 0x30 && caps().display == 0x08 && al <= 2) {
         static constexpr int kLines[] = {200, 350, 400};
         scan_lines_ = kLines[al];
@@ -578,14 +586,8 @@ void BiosVideo::Int10(Regs& r) {
     case 0x1A:
       if (al <= 1 && caps().display != 0) {
         SetLo(r.ax, 0x1A);
-        if (al == 0) r.bx = Word(0, caps().display);
-      }
-      break;
-    case 0x4F:
-      if (al == 0x03 && machine_.profile().video == VideoAdapter::kVga &&
-          machine_.profile().chipset == "vesa") {
-        r.ax = 0x004F;
-        r.bx = Bda8(0x49);
+        if (al == 0) r.bx = display_combination_;
+        if (al == 1) display_combination_ = r.bx;
       }
       break;
     default:

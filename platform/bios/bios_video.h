@@ -69,6 +69,8 @@ class BiosVideo : public Component, public VideoOutput {
 
  private:
   const VideoCaps& caps() const;
+  // Active (low byte) and alternate display codes of AX = 1A00h; 1A01h sets them.
+  uint16_t display_combination_ = 0;
   uint8_t Bda8(uint16_t off) const { return machine_.memory().Read8(kBdaBase + off); }
   uint16_t Bda16(uint16_t off) const { return machine_.memory().Read16(kBdaBase + off); }
   void SetBda8(uint16_t off, uint8_t v) { machine_.memory().Write8(kBdaBase + off, v); }

@@ -7,24 +7,31 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/ems.h"
 #include "platform/dos/xms.h"
+#include "platform/machine/cpu.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/pit.h"
 #include "platform/sound/audio_mixer.h"
 #include "platform/sound/speaker.h"
+#include "platform/video/svga_chipsets.h"
 #include "platform/video/vga.h"
 #include "platform/video/vga_memory.h"
 
 namespace platform {
 
 void AssembleMachine(Machine& machine) {
-  // The audio mixer before any device that sounds, so that it outlives them all; then the
-  // timer chip (as the BIOS leaves it: the 18.2 Hz tick on IRQ0) and the speaker on it.
+  // The processor; the audio mixer before any device that sounds, so that it outlives them all;
+  // then the timer chip (as the BIOS leaves it: the 18.2 Hz tick on IRQ0) and the speaker on it.
+  machine.Add(std::make_unique<Cpu>(machine));
   AudioMixer& mixer = machine.Add(std::make_unique<AudioMixer>(machine));
   Pit& pit = machine.Add(std::make_unique<Pit>(machine));
   machine.Add(std::make_unique<Speaker>(machine, pit, mixer));
   // BIOS: equipment, memory size, clock tick; the video adapter and its BIOS; keyboard.
   machine.Add(std::make_unique<BiosMisc>(machine));
-  machine.Add(std::make_unique<Vga>(machine));
+  Vga& vga = machine.Add(std::make_unique<Vga>(machine));
+  if (machine.profile().video == VideoAdapter::kVga) {
+    vga.set_extension(
+        &machine.Add(std::make_unique<SvgaChipset>(machine, machine.profile().chipset)));
+  }
   machine.Add(std::make_unique<VgaMemory>(machine));
   machine.Add(std::make_unique<BiosVideo>(machine));
   machine.Add(std::make_unique<BiosKeyboard>(machine));

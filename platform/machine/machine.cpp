@@ -112,6 +112,10 @@ void Machine::SleepHost(int64_t ns) {
   }
 }
 
+void Machine::Spend(int64_t duration_ns) {
+  RunEventsUntil(clock_.now_ns() + std::max<int64_t>(duration_ns, 0));
+}
+
 void Machine::Wait(int64_t duration_ns) {
   int64_t until = clock_.now_ns() + std::max<int64_t>(duration_ns, 0);
   if (clock_.mode() == ClockMode::kVirtual) {

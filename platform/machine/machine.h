@@ -115,6 +115,9 @@ class Machine {
 
   // Lets time catch up (real mode) and runs due events and interrupts.
   void Poll();
+  // The processor is busy for duration_ns: emulated time moves on by that much in either
+  // mode (in real mode it runs ahead of the host's clock until the host catches up).
+  void Spend(int64_t duration_ns);
   // Lets duration_ns of emulated time pass (the console's Delay), sleeping in real mode.
   void Wait(int64_t duration_ns);
   // The program has nothing to do until something happens: time moves on to the next

@@ -4,13 +4,12 @@
 #include <functional>
 #include <map>
 
+#include "platform/video/svga_chipsets.h"
+
 namespace platform {
 
 const std::vector<std::string_view>& KnownChipsets() {
-  static const std::vector<std::string_view> names = {
-      "none",   "vesa",   "chips",  "paradise", "wd90c00", "wd90c10", "wd90c11",
-      "video7", "genoa",  "et3000", "et4000",   "everex",  "trident", "ati",
-      "oak",    "cirrus", "ahead",  "yamaha",   "ncr"};
+  static const std::vector<std::string_view> names = ChipsetNames();
   return names;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/bios/rom_fonts.h"
 #include "platform/input/input.h"
 #include "platform/input/key_words.h"
+#include "platform/machine/cpu.h"
 #include "platform/machine/machine.h"
 #include "platform/video/vga.h"
 
@@ -479,7 +480,7 @@ TEST(Int10, DisplayCombinationAndAdapterInfoPerProfile) {
   } rows[] = {
       {"video=vga", 0x1A1A, 0x0008, 0x0003, 0x004F},
       {"video=vga;chipset=none", 0x1A1A, 0x0008, 0x0003, 0x4F03},
-      {"video=mcga", 0x1A1A, 0x000C, 0x0010, 0x4F03},
+      {"video=mcga", 0x1A1A, 0x000C, 0x0000, 0x4F03},  // colour, 64 KB
       {"video=ega", 0x1A00, 0xFFFF, 0x0003, 0x4F03},
       {"video=cga", 0x1A00, 0xFFFF, 0x0010, 0x4F03},
       {"video=mda", 0x1A00, 0xFFFF, 0x0010, 0x4F03},
@@ -625,6 +626,81 @@ TEST(BiosMisc, TimerTickCountsCallsTheHookAndRollsOverAtMidnight) {
   EXPECT_EQ(Lo(Call(*m, 0x1A, 0x0000).ax), 0) << "the flag is cleared by the read";
   m->RaiseIrq(0);
   EXPECT_EQ(Call(*m, 0x1A, 0x0000).dx, 1);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// The processor probes answer as the profile's processor would, and a timed run costs
+// exactly its clocks at the profile's rate.
+TEST(Cpu, AnswersTheProbesOfTheConfiguredProcessor) {
+  struct Row {
+    const char* settings;
+    bool push_sp_differs, nested_task_sticks, alignment_toggles;
+    int bsf_clocks;
+  } rows[] = {
+      {"cpu=8086", true, true, false, 0},
+      {"cpu=286", false, false, false, 0},
+      {"cpu=386", false, true, false, 103},
+      {"cpu=486", false, true, true, 42},
+  };
+  for (const Row& r : rows) {
+    auto m = MakeMachine(r.settings);
+    Cpu& cpu = m->Get<Cpu>();
+    EXPECT_EQ(cpu.PushSp(0x100) != 0x100, r.push_sp_differs) << r.settings;
+    EXPECT_EQ((cpu.PopfPushf(0x4000) & 0x4000) != 0, r.nested_task_sticks) << r.settings;
+    EXPECT_EQ((cpu.PopfdPushfd(1u << 18) & (1u << 18)) != 0, r.alignment_toggles) << r.settings;
+    EXPECT_EQ(Cpu::ClocksOf(CpuOp::kBsf32, m->profile().cpu), r.bsf_clocks) << r.settings;
+  }
+  auto m = MakeMachine("cpu=386;mhz=33");
+  const int64_t before = m->now_ns();
+  m->Get<Cpu>().Execute(CpuOp::kBsf32, 20);
+  EXPECT_EQ(m->now_ns() - before, 20 * 103 * 1000 / 33);
+}
+
+TEST(Cpu, CoprocessorControlWordAndInfinities) {
+  struct Row {
+    const char* settings;
+    uint16_t stored;  // FNSTCW over a word of 0 after FNINIT
+    bool disi_masks, infinities_equal;
+  } rows[] = {
+      {"fpu=none", 0x0000, false, false},
+      {"fpu=8087", 0x037F, true, true},
+      {"fpu=287", 0x037F, false, true},
+      {"fpu=387", 0x037F, false, false},
+  };
+  for (const Row& r : rows) {
+    auto m = MakeMachine(r.settings);
+    Cpu& cpu = m->Get<Cpu>();
+    cpu.Fninit();
+    EXPECT_EQ(cpu.Fnstcw(0), r.stored) << r.settings;
+    cpu.Fldcw(0x037F & ~0x0080);
+    cpu.Fdisi();
+    EXPECT_EQ((cpu.Fnstcw(0) & 0x0080) != 0, r.disi_masks) << r.settings;
+    if (r.stored) EXPECT_EQ(cpu.InfinitiesEqual(), r.infinities_equal) << r.settings;
+  }
+}
+
+// Only the configured chipset's registers exist: a plain VGA reads FFh at the indices and
+// ports the probes try, a Tseng ET4000 keeps what is written into its own.
+TEST(SvgaChipset, ExtendedRegistersExistOnlyOnTheirChip) {
+  auto plain = MakeMachine("chipset=none");
+  plain->Out8(0x3D4, 0x33);
+  plain->Out8(0x3D5, 0x05);
+  EXPECT_EQ(plain->In8(0x3D5), 0xFF);
+  plain->Out8(0x3CD, 0x15);
+  EXPECT_EQ(plain->In8(0x3CD), 0xFF);
+  auto tseng = MakeMachine("chipset=et4000;vram_kb=1024");
+  tseng->Out8(0x3D4, 0x33);
+  tseng->Out8(0x3D5, 0x05);
+  EXPECT_EQ(tseng->In8(0x3D5), 0x05);
+  tseng->Out8(0x3D4, 0x37);
+  EXPECT_EQ(tseng->In8(0x3D5) & 0x0B, 0x0B);  // 1 MB
+  tseng->Out8(0x3CD, 0x15);
+  EXPECT_EQ(tseng->In8(0x3CD), 0x15);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ uint8_t Vga::Read(uint16_t port) {
     case 0x3C4:
       return seq_index_;
     case 0x3C5:
-      return seq(seq_index_);
+      return ReadIndexed(VgaBank::kSequencer, seq_index_, seq(seq_index_));
     case 0x3C6:
       return pixel_mask_;
     case 0x3C7:
@@ -111,20 +111,33 @@ uint8_t Vga::Read(uint16_t port) {
     case 0x3CE:
       return gc_index_;
     case 0x3CF:
-      return gc(gc_index_);
+      return ReadIndexed(VgaBank::kGraphics, gc_index_, gc(gc_index_));
     case 0x3B4:
     case 0x3D4:
       return crtc_index_;
     case 0x3B5:
     case 0x3D5:
-      return crtc(crtc_index_);
+      return ReadIndexed(VgaBank::kCrtc, crtc_index_, crtc(crtc_index_));
     case 0x3BA:
     case 0x3DA:
       attr_data_next_ = false;
       return InputStatus1();
-    default:
-      return 0xFF;
+    default: {
+      uint8_t v = 0xFF;
+      if (extension_) extension_->ReadPort(port, v);
+      return v;
+    }
   }
+}
+
+uint8_t Vga::ReadIndexed(VgaBank bank, uint8_t index, uint8_t own) const {
+  uint8_t v = own;
+  if (extension_) extension_->ReadIndexed(bank, index, v);
+  return v;
+}
+
+bool Vga::WriteExtended(VgaBank bank, uint8_t index, uint8_t v) {
+  return extension_ && extension_->WriteIndexed(bank, index, v);
 }
 
 void Vga::Write(uint16_t port, uint8_t v) {
@@ -145,7 +158,7 @@ void Vga::Write(uint16_t port, uint8_t v) {
       seq_index_ = v;
       break;
     case 0x3C5:
-      set_seq(seq_index_, v);
+      if (!WriteExtended(VgaBank::kSequencer, seq_index_, v)) set_seq(seq_index_, v);
       break;
     case 0x3C6:
       pixel_mask_ = v;
@@ -177,7 +190,7 @@ void Vga::Write(uint16_t port, uint8_t v) {
       gc_index_ = v;
       break;
     case 0x3CF:
-      set_gc(gc_index_, v);
+      if (!WriteExtended(VgaBank::kGraphics, gc_index_, v)) set_gc(gc_index_, v);
       break;
     case 0x3B4:
     case 0x3D4:
@@ -185,6 +198,7 @@ void Vga::Write(uint16_t port, uint8_t v) {
       break;
     case 0x3B5:
     case 0x3D5:
+      if (WriteExtended(VgaBank::kCrtc, crtc_index_, v)) break;
       if (crtc_index_ <= 0x07 && (crtc_[0x11] & 0x80)) {
         // Write protection covers 00h-07h, except the line compare bit 4 of 07h.
         if (crtc_index_ == 0x07)
@@ -194,6 +208,7 @@ void Vga::Write(uint16_t port, uint8_t v) {
       set_crtc(crtc_index_, v);
       break;
     default:
+      if (extension_) extension_->WritePort(port, v);
       break;
   }
 }

@@ -19,8 +19,9 @@
 //               vertical blank), bit 3 = vertical sync; both follow emulated time
 //
 // Indices that a plain VGA lacks are not stored and read FFh, so that chipset probes find
-// no extended registers. The ports of the CRTC address set that misc output bit 0 does not
-// select read FFh.
+// no extended registers; a SuperVGA chipset (svga_chipsets.h) answers for the indices and
+// ports it has, before the VGA's own registers. The ports of the CRTC address set that misc output
+// bit 0 does not select read FFh.
 //
 // Video memory is four planes of 64 KB (vga_memory.h maps them at A0000h for the CPU,
 // vga_render.h draws them). Font memory is plane 2: eight blocks of 256 character slots of
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
+#include "platform/video/svga_chipsets.h"
 
 namespace platform {
 
@@ -131,6 +133,8 @@ class Vga : public Component {
     return attr_bit3 ? ((s >> 2) & 0x03) | ((s >> 3) & 0x04) : (s & 0x03) | ((s >> 2) & 0x04);
   }
 
+  void set_extension(VgaExtension* extension) { extension_ = extension; }
+
   void set_timing(const ScanTiming& t) { timing_ = t; }
   const ScanTiming& timing() const { return timing_; }
   uint8_t InputStatus1() const;
@@ -143,6 +147,8 @@ class Vga : public Component {
   static bool Within(int index, int count) { return index >= 0 && index < count; }
   uint8_t Read(uint16_t port);
   void Write(uint16_t port, uint8_t v);
+  uint8_t ReadIndexed(VgaBank bank, uint8_t index, uint8_t own) const;
+  bool WriteExtended(VgaBank bank, uint8_t index, uint8_t v);
   bool CrtcSelected(uint16_t port) const {
     return ((port & 0xFFF0) == 0x3D0) == ((misc_ & 1) != 0);
   }
@@ -163,6 +169,7 @@ class Vga : public Component {
   uint8_t dac_state_ = 0;
   std::vector<uint8_t> planes_;  // kPlanes * kPlaneBytes
   ScanTiming timing_;
+  VgaExtension* extension_ = nullptr;
   PortHandle ports_;
 };
 
