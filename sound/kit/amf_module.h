@@ -75,6 +75,7 @@ struct Module {
   // Beyond the record: what the player needs to read the rest right.
   uint8_t version = 0;
   bool skip_unused = false;
+  bool samples_signed = false;  // set once a player has made the samples signed
   std::vector<std::unique_ptr<StoredTrack>> stored_tracks;
   std::vector<std::vector<uint8_t>> samples;
 };
