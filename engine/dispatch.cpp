@@ -9,6 +9,7 @@
 #include "engine/system_info.h"
 #include "engine/text_viewer.h"
 #include "viewers/bit_page_viewer.h"
+#include "viewers/fli_player.h"
 #include "viewers/picture_viewer.h"
 #include "viewers/screen_image_viewer.h"
 #include "viewers/still_image_viewer.h"
@@ -38,7 +39,7 @@ void Viewer(EngineState& engine) {
 //   "18" output device chooser   "19" MidiMenu   "20" SetupMenu   "21" DevicesMenu
 constexpr DispatchRow kTable[] = {
     {kFirstCharacterIn, "349", Viewer<viewers::ShowStillImage>},
-    {kEquals, "0", nullptr},
+    {kEquals, "0", Viewer<viewers::ViewFli>},
     {kEquals, "1", Viewer<viewers::ViewScreenImage>},
     {kEquals, "2", Viewer<viewers::ViewPicture>},
     {kEquals, "5", TextViewer},
