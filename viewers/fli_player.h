@@ -8,7 +8,12 @@
 // rate generator with count 65536, which keeps the 18.2 Hz tick as it was.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
+
+#include "platform/machine.h"
+#include "platform/vga.h"
+#include "viewers/decode/fli_decoder.h"
 
 namespace viewers {
 
@@ -21,6 +26,27 @@ uint16_t ViewFli(std::string_view name);
 // a header or a frame stops the program with the run time's read error; a frame larger than
 // the 65534-byte frame buffer ends the playing as a key does.
 bool PlayFli(std::string_view name);
+
+// Mode 13h's picture at A000h:0000 and the DAC of a machine, written as a program writes
+// them: pixels through the CPU's window on video memory, colours through ports 3C8h/3C9h.
+// While the VGA would store a CPU write's byte as it is (chain-4, all planes enabled, write
+// mode 0 without set/reset, rotation, logical function or bit mask: the state a mode 13h
+// set leaves), runs of pixels go to the planes where the window would put them (byte A in
+// plane A AND 3 at A AND FFFCh) without the window's decoding of every byte. The VGA's state
+// is taken when the screen is made: one screen serves one frame.
+class VideoScreen final : public FliScreen {
+ public:
+  explicit VideoScreen(platform::Machine& machine);
+  void Fill(uint32_t offset, uint8_t value, uint32_t count) override;
+  void Copy(uint32_t offset, std::span<const uint8_t> pixels) override;
+  void CopySpans(std::span<const FliSpan> spans, const uint8_t* pixels) override;
+  void SetColours(uint8_t first, std::span<const uint8_t> rgb) override;
+
+ private:
+  platform::Machine& machine_;
+  platform::Memory& memory_;
+  uint8_t* planes_ = nullptr;  // the planes while a write stores its byte as it is
+};
 
 // Counter 0 to the rate generator, count 65536 (34h to port 43h, then 0 and 0 to port 40h).
 void StartFineTimer();

@@ -38,11 +38,6 @@ struct FrameReader {
   }
 };
 
-// A run of count pixels at position stays inside the picture (a run of none always does).
-bool FitsPicture(uint32_t position, uint32_t count) {
-  return count == 0 || (position <= kFliPictureSize && count <= kFliPictureSize - position);
-}
-
 bool DecodeColour(FrameReader& in, FliScreen& screen) {
   if (!in.Has(2)) return false;
   uint16_t packets = in.TakeWord();
@@ -59,53 +54,97 @@ bool DecodeColour(FrameReader& in, FliScreen& screen) {
   return true;
 }
 
-// A packet of a line-delta or byte-run line: `copy_when_positive` tells which sign means
-// literal bytes (line delta) and which a repeated byte (byte run).
-bool DecodePacket(FrameReader& in, FliScreen& screen, uint32_t& position, bool copy_when_positive) {
-  if (!in.Has(1)) return false;
-  const int8_t size = static_cast<int8_t>(in.Byte());
-  const bool copy = (size >= 0) == copy_when_positive;
-  const uint32_t count = size >= 0 ? uint32_t(size) : uint32_t(-size);
-  if (copy) {
-    if (!in.Has(count) || !FitsPicture(position, count)) return false;
-    if (count > 0) screen.Copy(position, in.Take(count));
-  } else {
-    if (!in.Has(1) || !FitsPicture(position, count)) return false;
-    const uint8_t value = in.Byte();
-    if (count > 0) screen.Fill(position, value, count);
+constexpr uint32_t kBatchBytes = 2048;
+constexpr uint32_t kBatchSpans = 128;
+constexpr uint32_t kMaxRun = 128;
+
+// The lines of a byte-run chunk (every line from line 0, a signed size first: >= 0 a
+// repeated byte, < 0 literal bytes) or a line-delta chunk (a skip byte first, then the size
+// of the opposite sign). The pixels go to the screen in batches of spans: a packet that goes
+// on where the last one ended joins its span, any other starts a new one, and a full batch
+// or the end of the chunk hands the batch over. Repeats are stored 8 bytes at a time into
+// the batch's slack. The loop keeps its state in locals, so that the byte stores (which may
+// alias anything) do not make the compiler reload it.
+template <bool kLineDelta>
+bool DecodeLines(FrameReader& in, uint32_t first_line, uint32_t lines, FliScreen& screen) {
+  const uint8_t* const data = in.data;
+  const uint32_t size = in.size;
+  uint32_t at = in.at;
+  uint8_t pixels[kBatchBytes + kMaxRun];
+  FliSpan spans[kBatchSpans];
+  uint32_t span_count = 0, pixel_count = 0;
+  uint32_t span_end = 0;  // where the last span ends on the picture
+  bool read = true;
+  uint32_t line_start = first_line * kFliWidth;
+  for (uint32_t line = 0; line < lines && read; ++line, line_start += kFliWidth) {
+    if (at >= size) {
+      read = false;
+      break;
+    }
+    uint32_t packets = data[at++];
+    uint32_t position = line_start;
+    for (; packets > 0; --packets) {
+      if constexpr (kLineDelta) {
+        if (at >= size) {
+          read = false;
+          break;
+        }
+        position += data[at++];
+      }
+      if (at >= size) {
+        read = false;
+        break;
+      }
+      const int8_t signed_size = static_cast<int8_t>(data[at++]);
+      const bool literal = kLineDelta ? signed_size >= 0 : signed_size < 0;
+      const uint32_t count = signed_size >= 0 ? uint32_t(signed_size) : uint32_t(-signed_size);
+      const uint32_t needs = literal ? count : 1;
+      if (size - at < needs ||
+          (count > 0 && (position > kFliPictureSize || count > kFliPictureSize - position))) {
+        read = false;
+        break;
+      }
+      if (count == 0) {
+        at += needs;
+        continue;
+      }
+      const bool joins = span_count > 0 && position == span_end;
+      if (pixel_count + count > kBatchBytes || (!joins && span_count == kBatchSpans)) {
+        screen.CopySpans(std::span<const FliSpan>(spans, span_count), pixels);
+        span_count = pixel_count = 0;
+      }
+      if (span_count > 0 && position == span_end) {
+        spans[span_count - 1].count += count;
+      } else {
+        spans[span_count++] = {position, count};
+      }
+      uint8_t* room = pixels + pixel_count;
+      if (literal) {
+        std::memcpy(room, data + at, count);
+      } else {
+        const uint64_t eight = data[at] * 0x0101010101010101u;
+        for (uint32_t i = 0; i < count; i += 8) std::memcpy(room + i, &eight, 8);
+      }
+      at += needs;
+      pixel_count += count;
+      position += count;
+      span_end = position;
+    }
   }
-  position += count;
-  return true;
+  if (span_count > 0) screen.CopySpans(std::span<const FliSpan>(spans, span_count), pixels);
+  in.at = at;
+  return read;
 }
 
 bool DecodeLineDelta(FrameReader& in, FliScreen& screen) {
   if (!in.Has(4)) return false;
   const uint32_t skip_lines = in.TakeWord();
   const uint32_t lines = in.TakeWord();
-  uint32_t line_start = skip_lines * kFliWidth;
-  for (uint32_t line = 0; line < lines; ++line, line_start += kFliWidth) {
-    if (!in.Has(1)) return false;
-    const uint32_t packets = in.Byte();
-    uint32_t position = line_start;
-    for (uint32_t p = 0; p < packets; ++p) {
-      if (!in.Has(1)) return false;
-      position += in.Byte();
-      if (!DecodePacket(in, screen, position, true)) return false;
-    }
-  }
-  return true;
+  return DecodeLines<true>(in, skip_lines, lines, screen);
 }
 
 bool DecodeByteRun(FrameReader& in, FliScreen& screen) {
-  for (uint32_t line = 0; line < kLines; ++line) {
-    if (!in.Has(1)) return false;
-    const uint32_t packets = in.Byte();
-    uint32_t position = line * kFliWidth;
-    for (uint32_t p = 0; p < packets; ++p) {
-      if (!DecodePacket(in, screen, position, false)) return false;
-    }
-  }
-  return true;
+  return DecodeLines<false>(in, 0, kLines, screen);
 }
 
 bool DecodeCopy(FrameReader& in, FliScreen& screen) {
@@ -157,6 +196,13 @@ bool DecodeFliFrame(std::span<const uint8_t> data, uint16_t chunks, FliScreen& s
     if (!read) return false;
   }
   return true;
+}
+
+void FliScreen::CopySpans(std::span<const FliSpan> spans, const uint8_t* pixels) {
+  for (const FliSpan& span : spans) {
+    Copy(span.offset, std::span<const uint8_t>(pixels, span.count));
+    pixels += span.count;
+  }
 }
 
 void FliPicture::Fill(uint32_t offset, uint8_t value, uint32_t count) {
