@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/testing/temp_dir.h"
+#include "viewers/decode/tests/fli_writer.h"
 #include "viewers/tests/picture_files.h"
 #include "viewers/tests/script_keys.h"
 #include "viewers/view_windows.h"
@@ -176,7 +177,7 @@ TEST(Program, StillImageThatCannotBeLoadedGives207) {
 TEST(Program, ViewersWithoutVgaGive208) {
   ProgramRun run;
   run.WriteFile("ANY.GIF", test::MakeGif(4, 4, std::vector<uint8_t>(16), {}));
-  for (const char* code : {"1", "2", "3", "8"}) {
+  for (const char* code : {"0", "1", "2", "3", "8"}) {
     EXPECT_EQ(run.Start(std::string(code) + " D:\\ANY.GIF", {"Esc"}, "video=ega"), 208)
         << code << ": " << run.Errors();
     EXPECT_TRUE(run.Snapshots().empty()) << code;
@@ -260,6 +261,34 @@ TEST(Program, PictureFromAnyExtensionWithASixteenColourPalette) {
   for (int c = 0; c < 256; ++c) {
     EXPECT_EQ(with_pal[0].palette[c], c < 16 ? DacRgb(test::PalColour(c, 5)) : plain[0].palette[c])
         << c;
+  }
+}
+
+
+// The animation's frames as the snapshots see them: frame 1, then frames 2 .. 4 over and
+// over, each picture the one its frames draw.
+TEST(Program, FliFramesReachTheSnapshots) {
+  const std::vector<uint8_t> p[] = {test::PatternPicture(10), test::PatternPicture(11),
+                                    test::PatternPicture(12)};
+  const std::vector<uint8_t> black(64000, 0);
+  const test::Bytes colours = test::PatternColours(2);
+  const test::Bytes file = test::FliFile(
+      3, 5,
+      {test::Frame({test::ColourChunk({{0, colours}}), test::LineDeltaChunk(black, p[0])}),
+       test::Frame({test::LineDeltaChunk(p[0], p[1])}),
+       test::Frame({test::LineDeltaChunk(p[1], p[2])}),
+       test::Frame({test::LineDeltaChunk(p[2], p[0])})});
+  ProgramRun run;
+  run.WriteFile("ANIM.FLI", test::AsString(file));
+  ASSERT_EQ(run.Start("0 D:\\ANIM.FLI", {"wait:500", "Space"}), 0) << run.Errors();
+  const std::vector<Png> shots = run.Snapshots();
+  ASSERT_GE(shots.size(), 10u);  // 900 ms of frames of 70 ms
+  for (size_t i = 0; i < shots.size(); ++i) {
+    const std::vector<uint8_t>& want = p[i % 3];
+    ASSERT_EQ(shots[i].width, 320);
+    ASSERT_EQ(shots[i].indices, want) << "snapshot " << i;
+    ASSERT_EQ(shots[i].palette.size(), 256u);
+    EXPECT_EQ(shots[i].palette[7] >> 16, uint32_t((colours[21] << 2) | (colours[21] >> 4)));
   }
 }
 
