@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/pit.h"
-#include "platform/run.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/pit.h"
+#include "platform/machine/run.h"
 #include "rtl/system.h"
 #include "rtl/system_files.h"
 #include "toolkit/input.h"

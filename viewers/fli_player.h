@@ -11,8 +11,8 @@
 #include <span>
 #include <string_view>
 
-#include "platform/machine.h"
-#include "platform/vga.h"
+#include "platform/machine/machine.h"
+#include "platform/video/vga.h"
 #include "viewers/decode/fli_decoder.h"
 
 namespace viewers {

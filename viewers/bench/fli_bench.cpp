@@ -18,8 +18,8 @@ extern "C" {
 #include <memory>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/profile.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/profile.h"
 #include "viewers/decode/fli_decoder.h"
 #include "viewers/decode/tests/fli_writer.h"
 #include "viewers/fli_player.h"

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/bios_misc.h"
-#include "platform/pit.h"
-#include "platform/run.h"
-#include "platform/snapshot.h"
+#include "platform/bios/bios_misc.h"
+#include "platform/machine/pit.h"
+#include "platform/machine/run.h"
+#include "platform/video/snapshot.h"
 #include "viewers/decode/fli_decoder.h"
 #include "viewers/decode/tests/fli_writer.h"
 #include "viewers/decode/tests/tool_support.h"
