@@ -6,7 +6,7 @@ set -euo pipefail
 build_packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libsdl2-dev zlib1g-dev console-setup-linux)
 test_packages=(tmux xvfb imagemagick giflib-tools netpbm libgif-dev clang ffmpeg libavcodec-dev
-  libavutil-dev)
+  libavutil-dev openmpt123 xmp)
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-}" == "test" ]]; then
