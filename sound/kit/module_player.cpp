@@ -56,11 +56,14 @@ const std::array<int16_t, 64>& Sine() {
   return table;
 }
 
-// Master level for a song of `channels` channels, so that many channels do not clip as
-// soon as a few of them are loud: full up to four, then falling as the root of the count.
+// Master level for a song of `channels` channels: 3/8 of full scale a channel, the level
+// today's players give a module channel, so that a few loud channels on one side do not
+// clip; above eight channels it falls as the root of the count.
+constexpr int kChannelLevel = 96;
+
 int MasterFor(int channels) {
-  if (channels <= 4) return Mixer::kFullMaster;
-  return int(Mixer::kFullMaster * std::sqrt(4.0 / channels));
+  if (channels <= 8) return kChannelLevel;
+  return int(kChannelLevel * std::sqrt(8.0 / channels));
 }
 
 // The channel remap table of versions 9 and 10, when it is a permutation of 0 .. C-1.

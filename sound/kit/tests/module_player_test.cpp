@@ -22,9 +22,10 @@ using test::AmfSong;
 using test::Pcm;
 
 constexpr int kRate = 44100;
-constexpr double kTickFrames = kRate * 2.5 / 125;   // 882
-constexpr int kWave = 16;                           // samples per cycle of the test sine
-constexpr double kFullLevel = 100 * 256 / M_SQRT2;  // RMS of the sine at volume 64
+constexpr double kTickFrames = kRate * 2.5 / 125;  // 882
+constexpr int kWave = 16;                          // samples per cycle of the test sine
+// RMS of the sine at volume 64, at the player's level of 3/8 of full scale a channel.
+constexpr double kFullLevel = 100 * 256 / M_SQRT2 * 96 / 256;
 
 double Period(int note, double base = 8363) {
   return 428 * std::exp2((60 - note) / 12.0) * 8363 / base;

@@ -145,6 +145,7 @@ void ExpectClose(const Closeness& c) {
   EXPECT_GT(c.windows, 500u);
   EXPECT_GT(c.pitch_agree, 0.95);
   EXPECT_LT(c.pitch_median, 0.002);
+  EXPECT_NEAR(c.level_ratio, 1.0, 0.05);  // a channel at the peers' level
   EXPECT_LT(c.level_p95, 0.08);
   EXPECT_NEAR(c.end_peer, c.end_ours, 0.12);  // row timing: the song ends on the same row
 }
