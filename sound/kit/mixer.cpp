@@ -225,12 +225,14 @@ void Mixer::StartRamp(Voice& voice, int32_t target_left, int32_t target_right, b
 void Mixer::Retarget(Channel& channel) {
   Voice& voice = channel.voice;
   if (!voice.active || voice.stop_after_ramp) return;
-  // Full gain: 1024 (table) × 256 (master) = 2^18, × 64 for the pan side, scaled to 2^20.
+  // Full gain: 1024 (table) × 256 (master) = 2^18, scaled to 2^20. In stereo the pan
+  // shares it out linearly: (64 - pan) / 128 to the left, (64 + pan) / 128 to the right,
+  // so a channel in the centre gives each side half and a hard-panned one all to its side.
   int64_t base = int64_t(table_[channel.volume]) * master_;
   int32_t left = int32_t(base << 2), right = left;
   if (format_.channels == 2) {
-    left = int32_t(base * std::min(64, 64 - channel.pan) >> 4);
-    right = int32_t(base * std::min(64, 64 + channel.pan) >> 4);
+    left = int32_t(base * (64 - channel.pan) >> 5);
+    right = int32_t(base * (64 + channel.pan) >> 5);
   }
   if (left == voice.target_left && right == voice.target_right) return;
   StartRamp(voice, left, right, false);

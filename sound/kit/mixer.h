@@ -72,7 +72,8 @@ class Mixer {
   void PlaySample(int channel, double rate_hz, int volume, uint32_t offset = 0);
   void SetRate(int channel, double rate_hz);
   void SetVolume(int channel, int volume);
-  // -64 hard left .. 0 centre .. 64 hard right; on a mono card panning has no effect.
+  // -64 hard left .. 0 centre (half to each side) .. 64 hard right; on a mono card
+  // panning has no effect.
   void SetPanning(int channel, int pan);
   void StopChannel(int channel);
   void StopAll();

@@ -327,9 +327,10 @@ void ModulePlayer::RowEffect(int channel, Voice& v, uint8_t command, uint8_t val
   }
 }
 
-// Tremor: x ticks on, y ticks off (0 counts as 1), counted across the rows it lasts.
+// Tremor: x + 1 ticks on, y + 1 ticks off, as S3M-style players count them, from the
+// first tick of the row it starts on.
 void ModulePlayer::TremorStep(Voice& v) {
-  int on = std::max(v.tremor_memory >> 4, 1), off = std::max(v.tremor_memory & 15, 1);
+  int on = (v.tremor_memory >> 4) + 1, off = (v.tremor_memory & 15) + 1;
   v.muted = v.tremor_count >= on;
   v.tremor_count = (v.tremor_count + 1) % (on + off);
 }

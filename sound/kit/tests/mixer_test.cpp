@@ -114,7 +114,8 @@ TEST(Mixer, PitchAndLoudnessInEveryFormat) {
     EXPECT_NEAR(Frequency(r, c.format.rate_hz), expected, expected * 0.002)
         << c.format.rate_hz << " " << c.sample_rate;
     int32_t peak = Peak(r, 1000, r.frames());
-    EXPECT_NEAR(peak, 100 * 256 * c.volume / 64, 300) << c.format.rate_hz;
+    int32_t full = c.format.channels == 2 ? 50 * 256 : 100 * 256;  // centre: half a side
+    EXPECT_NEAR(peak, full * c.volume / 64, 300) << c.format.rate_hz;
     EXPECT_EQ(mixer.ChannelStatus(2), 1);
     EXPECT_EQ(mixer.ChannelStatus(1), 0);
   }
@@ -128,7 +129,7 @@ TEST(Mixer, PanningAndVolumeTable) {
     int pan;
     int32_t left, right;
   };
-  const Case cases[] = {{-64, 8192, 0}, {0, 8192, 8192}, {32, 4096, 8192}, {64, 0, 8192}};
+  const Case cases[] = {{-64, 8192, 0}, {0, 4096, 4096}, {32, 2048, 6144}, {64, 0, 8192}};
   for (const Case& c : cases) {
     Mixer mixer;
     ASSERT_TRUE(mixer.Open(1, {22050, 16, 2}, &table));

@@ -172,9 +172,9 @@ TEST(ModulePlayer, EffectsShapePitchAndVolumeTickByTick) {
       {"89h vibrato: speed 8, depth 4 of the 64-step sine",
        {{0, 60, 64}, {0, 0x89, 0x84}},
        {{p, p, p + sine8, p + sine16, p + sine8, p, p}, Repeat(64, 7)}},
-      {"87h tremor: two ticks on, one off",
-       {{0, 60, 64}, {0, 0x87, 0x21}},
-       {Repeat(p, 6), {64, 64, 0, 64, 64, 0, 64}}},
+      {"87h tremor 21h: three ticks on, two off",
+       {{0, 60, 64}, {0, 0x87, 0x21}, {1, 0x87, 0}},
+       {Repeat(p, 12), {64, 64, 64, 0, 0, 64, 64, 64, 0, 0, 64, 64, 64}}},
       {"94h cuts after three ticks",
        {{0, 60, 64}, {0, 0x94, 3}},
        {Repeat(p, 3), Join(Repeat(64, 3), Repeat(0, 9))}},
@@ -312,15 +312,15 @@ TEST(ModulePlayer, StereoFollowsTheVersionRules) {
   const Case cases[] = {
       {11, {-64, 64, 0, 32}, 0, {}, 64, 0},
       {11, {-64, 64, 0, 32}, 1, {}, 0, 64},
-      {11, {-64, 64, 0, 32}, 2, {}, 64, 64},
-      {11, {-64, 64, 0, 32}, 3, {}, 32, 64},
-      {11, {-64, 64, 0, 32}, 0, {{0, 0x97, 0xE0}}, 64, 32},
-      {11, {-64, 64, 0, 32}, 0, {{0, 0x97, 100}}, 64, 64},
+      {11, {-64, 64, 0, 32}, 2, {}, 32, 32},
+      {11, {-64, 64, 0, 32}, 3, {}, 16, 48},
+      {11, {-64, 64, 0, 32}, 0, {{0, 0x97, 0xE0}}, 48, 16},
+      {11, {-64, 64, 0, 32}, 0, {{0, 0x97, 100}}, 32, 32},
       {9, {0, 1, 3, 2}, 2, {}, 64, 0},   // column 2 plays on channel 3: left
       {10, {0, 1, 3, 2}, 3, {}, 0, 64},  // column 3 on channel 2: right
       {9, {0, 0, 3, 2}, 2, {}, 0, 64},   // no permutation: column 2 on channel 2
-      {8, {0, 0, 0, 0}, 1, {}, 1, 64},
-      {1, {0, 0, 0, 0}, 3, {}, 64, 1},
+      {8, {0, 0, 0, 0}, 1, {}, 0.5, 63.5},
+      {1, {0, 0, 0, 0}, 3, {}, 63.5, 0.5},
   };
   for (const Case& c : cases) {
     AmfSong song(4, c.version);

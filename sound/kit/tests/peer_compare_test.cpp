@@ -76,6 +76,43 @@ std::vector<uint8_t> MelodySong() {
   return song.Bytes();
 }
 
+// The effects that change a note's sound within its row: tremor, retrigger, sample
+// offset, note delay and cut, fine and extra-fine slides, tone portamento with volume
+// slide, arpeggio, panning, and a note cut by note 0. Where the peers part ways the song
+// leaves the effect out for the one that differs from us: openmpt123 slides as far for
+// 96h as for 92h (we and xmp a quarter); xmp plays no tremor and pans a channel at +32
+// a third to the left (we and openmpt123 a quarter).
+struct EffectsLeftOut {
+  bool tremor = false;
+  bool extra_fine = false;
+  bool panning = false;
+};
+
+std::vector<uint8_t> EffectsSong(EffectsLeftOut out) {
+  AmfSong song(4, 11);
+  song.AddInstrument(test::SineSample(4096, 32, 100), 8363, 64);
+  std::vector<uint8_t> halves = test::SineSample(4096, 32, 100);
+  std::vector<uint8_t> quiet = test::SineSample(2048, 32, 40);
+  std::copy(quiet.begin(), quiet.end(), halves.begin() + 2048);
+  song.AddInstrument(halves, 8363, 64, false);
+  song.AddInstrument(test::SineSample(300, 32, 100), 8363, 64, false);
+  std::vector<AmfEvent> a = {
+      {0, 0x80, 0},  {0, 60, 64},      {8, 60, 64},   {16, 0x80, 2},    {16, 60, 64}, {16, 0x8F, 2},
+      {24, 0x80, 1}, {24, 60, 64},     {24, 0x90, 8}, {32, 0x80, 0},    {32, 60, 64}, {32, 0x93, 3},
+      {36, 62, 64},  {36, 0x94, 2},    {40, 64, 64},  {44, 65, 64},     {48, 67, 32}, {48, 0x91, 8},
+      {52, 69, 64},  {52, 0x8A, 0xFE}, {56, 72, 64},  {56, 0x88, 0x0C}, {60, 0, 0}};
+  if (!out.tremor) {
+    a.push_back({0, 0x87, 0x21});
+    a.push_back({8, 0x87, 0x13});
+  }
+  if (!out.panning) a.push_back({40, 0x97, 0x20});
+  if (!out.extra_fine) a.push_back({44, 0x96, 0x08});
+  std::stable_sort(a.begin(), a.end(),
+                   [](const AmfEvent& x, const AmfEvent& y) { return x.row < y.row; });
+  song.Order(song.AddPattern({a}));
+  return song.Bytes();
+}
+
 struct Closeness {
   size_t windows = 0;       // windows where both sound
   double pitch_agree = 0;   // share of them with pitches within 1 %
@@ -150,41 +187,45 @@ void ExpectClose(const Closeness& c) {
   EXPECT_NEAR(c.end_peer, c.end_ours, 0.12);  // row timing: the song ends on the same row
 }
 
-TEST(PeerPlayers, OpenMptRendersOurSongAlike) {
-  if (!HaveTool("openmpt123")) GTEST_SKIP() << "openmpt123 is not installed";
+// The peer's render of `song` at 44.1 kHz with linear interpolation, left side.
+Pcm RenderPeer(const std::string& peer, const std::vector<uint8_t>& song) {
   Scratch scratch;
-  std::vector<uint8_t> song = MelodySong();
-  fs::path file = scratch.File("melody.amf");
+  fs::path file = scratch.File("song.amf");
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
+  fs::path out = scratch.File("song.raw");
   std::string command =
-      "openmpt123 --quiet --render --samplerate 44100 --filter 2 --no-float "
-      "--force " +
-      file.string() + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  Pcm peer = Side(test::ReadPcm(file.string() + ".wav", kRate, 2), 0);
-  Pcm ours = Side(test::RenderSong(song, kRate, 2, 60), 0);
-  Closeness c = Compare(ours, peer);
-  Report("openmpt123", c);
-  ExpectClose(c);
+      peer == "openmpt123"
+          ? "openmpt123 --quiet --render --samplerate 44100 --filter 2 --no-float --force " +
+                file.string() + " >/dev/null 2>&1 && mv " + file.string() + ".wav " + out.string()
+          : "xmp --norc --quiet -d file -o " + out.string() + " -f 44100 -i linear -P 100 " +
+                file.string() + " >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return {};
+  return Side(test::ReadPcm(out, kRate, 2), 0);
 }
 
-TEST(PeerPlayers, XmpRendersOurSongAlike) {
-  if (!HaveTool("xmp")) GTEST_SKIP() << "xmp is not installed";
-  Scratch scratch;
-  std::vector<uint8_t> song = MelodySong();
-  fs::path file = scratch.File("melody.amf");
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
-  fs::path raw = scratch.File("melody.raw");
-  std::string command = "xmp --norc --quiet -d file -o " + raw.string() +
-                        " -f 44100 -i linear -P 100 " + file.string() + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  Pcm peer = Side(test::ReadPcm(raw, kRate, 2), 0);
-  Pcm ours = Side(test::RenderSong(song, kRate, 2, 60), 0);
-  Closeness c = Compare(ours, peer);
-  Report("xmp", c);
-  ExpectClose(c);
+void CompareWithPeer(const std::string& peer, EffectsLeftOut left_out) {
+  if (!HaveTool(peer)) GTEST_SKIP() << peer << " is not installed";
+  const struct {
+    const char* name;
+    std::vector<uint8_t> song;
+  } songs[] = {{"melody", MelodySong()}, {"effects", EffectsSong(left_out)}};
+  for (const auto& s : songs) {
+    SCOPED_TRACE(s.name);
+    Pcm theirs = RenderPeer(peer, s.song);
+    ASSERT_GT(theirs.frames(), 0u);
+    Closeness c = Compare(Side(test::RenderSong(s.song, kRate, 2, 60), 0), theirs);
+    Report(peer + " " + s.name, c);
+    ExpectClose(c);
+  }
+}
+
+TEST(PeerPlayers, OpenMptRendersOurSongsAlike) {
+  CompareWithPeer("openmpt123", {.extra_fine = true});
+}
+
+TEST(PeerPlayers, XmpRendersOurSongsAlike) {
+  CompareWithPeer("xmp", {.tremor = true, .panning = true});
 }
 
 }  // namespace
