@@ -2,12 +2,14 @@
 #include "engine/dispatch.h"
 
 #include "engine/lzmod_filter.h"
+#include "engine/messages.h"
 #include "engine/midi_menu.h"
 #include "engine/playing_mode.h"
 #include "engine/screen_saver.h"
 #include "engine/setup_menu.h"
 #include "engine/system_info.h"
 #include "engine/text_viewer.h"
+#include "viewers/about_screen.h"
 #include "viewers/bit_page_viewer.h"
 #include "viewers/fli_player.h"
 #include "viewers/picture_viewer.h"
@@ -48,7 +50,10 @@ constexpr DispatchRow kTable[] = {
     {kEquals, "8", Viewer<viewers::ViewBitPage>},
     {kEquals, "11", [](EngineState&) { ChoosePlayingMode(); }},
     {kEquals, "12", nullptr},
-    {kEquals, "13", nullptr},
+    {kEquals, "13",
+     [](EngineState& engine) {
+       viewers::ShowWelcomeOrAbout({engine.program_dir, ReadMessages});
+     }},
     {kEquals, "14", [](EngineState&) { ShowSystemInfo(); }},
     {kEquals, "15", [](EngineState&) { RunScreenSaver(); }},
     {kEquals, "16", [](EngineState&) { ChooseLzmodFilter(); }},

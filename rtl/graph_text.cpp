@@ -1,13 +1,20 @@
-// Text output of the graph library: the text settings, and font 0, the 8 x 8 bitmap font
-// of the video BIOS (int 10h AX = 1130h: BH = 3 gives characters 0-127, BH = 4 the upper
-// half), each dot drawn as a square of char_size pixels. Stroked fonts join through
-// graph_detail::FaceOf.
+// Text output of the graph library: the text settings; font 0, the 8 x 8 bitmap font of
+// the video BIOS (int 10h AX = 1130h: BH = 3 gives characters 0-127, BH = 4 the upper
+// half), each dot drawn as a square of char_size pixels; and the stroked fonts 1 to 10,
+// read from NAME.CHR in the graphics path the first time they are selected and kept for
+// the rest of the run (rtl/graph_text_font.h has the file's layout).
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/machine/machine.h"
 #include "platform/machine/run.h"
 #include "rtl/graph.h"
 #include "rtl/graph_internal.h"
+#include "rtl/graph_text_font.h"
+#include "rtl/system.h"
+#include "rtl/system_files.h"
 
 namespace rtl {
 
@@ -85,12 +92,140 @@ class BitmapFace : public graph_detail::TextFace {
   }
 };
 
+// A stroked font. Char size n makes the capitals n x 7 pixels tall (1 gives 7, 10 gives 70):
+// every coordinate is scaled by 7n / capital height, from the start of the text, so that
+// rounding does not add up along it. The pen stands on the baseline; bottom justification
+// puts the baseline at the point, top puts the capitals' top there. Lines are drawn in the
+// colour and line style.
+class StrokedFace : public graph_detail::TextFace {
+ public:
+  explicit StrokedFace(StrokedFont font) : font_(std::move(font)) {}
+
+  int Width(std::string_view text, const TextSettings& s) const override {
+    return Scale(Units(text), s);
+  }
+  int Height(const TextSettings& s) const override { return Scale(font_.CapitalHeight(), s); }
+
+  void Draw(int x, int y, std::string_view text, const TextSettings& s) const override {
+    int along = Width(text, s), across = Height(s);
+    bool vertical = s.direction == kVertDir;
+    auto horiz = static_cast<int>(s.horiz), vert = static_cast<int>(s.vert);
+    // The pen's start on the baseline: horizontally the text runs right from (bx, by),
+    // vertically up from it with the capitals to the left of the baseline.
+    int bx = 0, by = 0;
+    if (vertical) {
+      bx = x + across - across * horiz / 2;
+      by = y + along * vert / 2;
+    } else {
+      bx = x - along * horiz / 2;
+      by = y + across * vert / 2;
+    }
+    graph_detail::Painter p(
+        static_cast<uint8_t>(graph_detail::Graph().color & graph_detail::MaxColor()));
+    graph_detail::Clip clip = graph_detail::ClipRect();
+    int pen = 0;  // font units along the text
+    for (char c : text) {
+      int index = font_.IndexOf(static_cast<uint8_t>(c));
+      if (index < 0) continue;
+      // A line before any move starts at the character's origin.
+      int last_x = vertical ? bx : bx + Scale(pen, s);
+      int last_y = vertical ? by - Scale(pen, s) : by;
+      font_.WalkStrokes(index, [&](StrokeKind kind, int ux, int uy) {
+        int along_px = Scale(pen + ux, s), up_px = Scale(uy, s);
+        int sx = vertical ? bx - up_px : bx + along_px;
+        int sy = vertical ? by - along_px : by - up_px;
+        if (kind == StrokeKind::kLine) graph_detail::DrawLine(p, clip, last_x, last_y, sx, sy);
+        last_x = sx;
+        last_y = sy;
+      });
+      pen += font_.Advance(index);
+    }
+  }
+
+ private:
+  int Units(std::string_view text) const {
+    int units = 0;
+    for (char c : text) {
+      int index = font_.IndexOf(static_cast<uint8_t>(c));
+      if (index >= 0) units += font_.Advance(index);
+    }
+    return units;
+  }
+  int Scale(int units, const TextSettings& s) const {
+    int cap = std::max(1, font_.CapitalHeight());
+    int num = units * kCapitalPixelsPerSize * s.char_size;
+    // Rounded to the nearest pixel, halves away from zero.
+    return (num >= 0 ? num + cap / 2 : num - cap / 2) / cap;
+  }
+
+  static constexpr int kCapitalPixelsPerSize = 7;
+  StrokedFont font_;
+};
+
+// The file names of fonts 1 to 10.
+constexpr const char* kFontNames[] = {"TRIP", "LITT", "SANS", "GOTH", "SCRI",
+                                      "SIMP", "TSCR", "LCOM", "EURO", "BOLD"};
+constexpr uint16_t kLastFont = std::size(kFontNames);
+
+// The stroked fonts loaded in this run, by number; each holds a heap charge for its block.
+struct LoadedFonts {
+  std::unique_ptr<StrokedFace> faces[kLastFont + 1];
+  HeapCharge charges[kLastFont + 1];
+};
+LoadedFonts& Fonts() {
+  return platform::RunState<LoadedFonts>();
+}
+
+// Reads font `number` from the graphics path without stopping the program.
+GraphError LoadFont(uint16_t number) {
+  LoadedFonts& fonts = Fonts();
+  if (fonts.faces[number]) return GraphError::kOk;
+  if (IoPending()) return GraphError::kIoError;
+  std::string name = GraphPath();
+  if (!name.empty() && name.back() != '\\' && name.back() != ':') name += '\\';
+  name += std::string(kFontNames[number - 1]) + ".CHR";
+
+  bool checking = IoChecking();
+  SetIoChecking(false);
+  File file(name);
+  file.Reset();
+  GraphError result = GraphError::kOk;
+  std::vector<uint8_t> bytes;
+  if (IoResult() != 0) {
+    result = GraphError::kFileNotFound;
+  } else {
+    uint32_t size = file.FileSize();
+    if (IoResult() != 0) {
+      result = GraphError::kIoError;
+    } else if (size > kFontHeaderBytes + kMaxFontBlockBytes) {
+      result = GraphError::kInvalidFont;
+    } else {
+      bytes.resize(size);
+      file.BlockReadAll(bytes);
+      if (IoResult() != 0) result = GraphError::kIoError;
+    }
+    file.Close();
+    IoResult();
+  }
+  SetIoChecking(checking);
+  if (result != GraphError::kOk) return result;
+
+  StrokedFont font;
+  font.Assign(bytes);
+  std::optional<HeapCharge> charge = TryChargeMem(static_cast<uint32_t>(font.block().size()));
+  if (!charge) return GraphError::kNoMemory;
+  fonts.charges[number] = std::move(*charge);
+  fonts.faces[number] = std::make_unique<StrokedFace>(std::move(font));
+  return GraphError::kOk;
+}
+
 }  // namespace
 
 namespace graph_detail {
 
 const TextFace& FaceOf(uint16_t font) {
   static const BitmapFace bitmap;
+  if (font >= 1 && font <= kLastFont && Fonts().faces[font]) return *Fonts().faces[font];
   return bitmap;
 }
 
@@ -100,9 +235,15 @@ void SetTextStyle(uint16_t font, uint16_t direction, uint16_t char_size) {
   TextSettings& t = Graph().text;
   t.direction = direction == kVertDir ? kVertDir : kHorizDir;
   t.char_size = std::clamp<uint16_t>(char_size, 1, kMaxCharSize);
-  if (font != kDefaultFont) {
-    Fail(GraphError::kFileNotFound);
+  if (font > kLastFont) {
+    Fail(GraphError::kInvalidFont);
     font = kDefaultFont;
+  } else if (font != kDefaultFont) {
+    GraphError loaded = LoadFont(font);
+    if (loaded != GraphError::kOk) {
+      Fail(loaded);
+      font = kDefaultFont;
+    }
   }
   t.font = font;
 }

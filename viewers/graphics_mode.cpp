@@ -9,6 +9,7 @@
 #include "rtl/graph_drivers.h"
 #include "toolkit/screen.h"
 #include "toolkit/windows.h"
+#include "viewers/stroked_text.h"
 
 namespace viewers {
 
@@ -83,6 +84,7 @@ void ResetGraphicsState() {
   s.graphics_path.clear();
   s.saved_screen.clear();
   s.saved_screen_charge.Reset();
+  ResetStrokedText();
 }
 
 void SetGraphicsPath(std::string_view path) {

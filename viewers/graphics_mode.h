@@ -54,7 +54,8 @@ GraphicsModeState& GraphicsMode();
 // SVGA16, SVGA32K, TWK256, TWK16, SVGAS3), so that no driver file is ever read. The
 // results of the registrations are not examined.
 void RegisterGraphicsDrivers();
-// Empties the graphics path and forgets any saved text screen.
+// Empties the graphics path, forgets any saved text screen and puts the stroked text to its
+// defaults (viewers/stroked_text.h).
 void ResetGraphicsState();
 void SetGraphicsPath(std::string_view path);  // cut to kMaxGraphicsPath
 int16_t SvgaDriverNumber(SvgaDriver driver);
