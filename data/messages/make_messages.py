@@ -183,8 +183,8 @@ BLOCKS = [
         ("Press any key to return to the desktop.", "Premete un tasto per tornare al desktop.",
          "Appuyez sur une touche pour revenir au bureau.", "Pulse una tecla para volver al escritorio."),
     ]),
-    # The welcome window: title picture and greeting.
-    (49, fill(title_picture()) + [
+    # The welcome window: a blank line, the title picture, the banner, the greeting.
+    (49, [same("")] + fill(title_picture()) + [
         (spaced_banner("THE MULTIMEDIA DESKTOP"), spaced_banner("IL DESKTOP MULTIMEDIALE"),
          spaced_banner("LE BUREAU MULTIMÉDIA"), spaced_banner("EL ESCRITORIO MULTIMEDIA")),
         same(""),
@@ -200,7 +200,6 @@ BLOCKS = [
          CENTRE + "sono a portata di tasto. Premete Invio per cominciare.",
          CENTRE + "sont à portée de touche. Appuyez sur Entrée pour commencer.",
          CENTRE + "están a una tecla. Pulse Intro para empezar."),
-        same(""),
     ]),
     # Help lines of the sample player and the viewers.
     (60, [
@@ -412,21 +411,23 @@ BLOCKS = [
         ("Screen Saver", "Salvaschermo", "Économiseur d'Écran", "Salvapantallas"),
         ("Move the mouse or press a key to return.", "Muovete il mouse o premete un tasto per tornare.",
          "Bougez la souris ou appuyez sur une touche.", "Mueva el ratón o pulse una tecla para volver."),
-        # About screen credits, left column.
-        ("Program and Design", "Programma e Progetto", "Conception et Code", "Programa y Diseño"),
-        same("Tobias Wrenfield"),
-        ("Sound Routines", "Routine Audio", "Routines Sonores", "Rutinas de Sonido"),
-        same("Ilaria Montevoli"),
-        ("Graphics and Viewers", "Grafica e Visori", "Images et Visionneuses", "Gráficos y Visores"),
-        same("Dario Kesselring"),
+        # About screen credits, left column: the parts of the suite and who wrote them.
+        ("SNX300 - Engine", "SNX300 - Motore", "SNX300 - Moteur", "SNX300 - Motor"),
+        ("SETUP - Installer", "SETUP - Installazione", "SETUP - Installation", "SETUP - Instalador"),
+        ("CADENZA - AMF Player", "CADENZA - Lettore AMF", "CADENZA - Lecteur AMF",
+         "CADENZA - Reproductor"),
+        ("Viewers and Sound Kit", "Visori e Kit Audio", "Visionneuses et Son", "Visores y Kit Sonoro"),
+        ("written by", "scritti da", "écrits par", "escritos por"),
+        ("The Sonaxis Team", "Il Gruppo Sonaxis", "L'Équipe Sonaxis", "El Equipo Sonaxis"),
         same(""),
         # About screen credits, right column.
-        ("User Interface", "Interfaccia Utente", "Interface Utilisateur", "Interfaz de Usuario"),
-        same("Petra Lindgaard"),
         ("Translations", "Traduzioni", "Traductions", "Traducciones"),
-        same("Colette Aubriand"),
+        ("The Sonaxis Team", "Il Gruppo Sonaxis", "L'Équipe Sonaxis", "El Equipo Sonaxis"),
+        ("Stroked Fonts", "Caratteri Vettoriali", "Polices Vectorielles", "Fuentes Vectoriales"),
+        ("from the Hershey Fonts", "dai Caratteri Hershey", "tirées des Hershey Fonts",
+         "de las Hershey Fonts"),
         ("Testing", "Collaudo", "Tests", "Pruebas"),
-        same("Ramon Vallescar"),
+        ("The Sonaxis Team", "Il Gruppo Sonaxis", "L'Équipe Sonaxis", "El Equipo Sonaxis"),
         ("Thanks to all our users", "Grazie ai nostri utenti", "Merci à nos utilisateurs",
          "Gracias a los usuarios"),
         ("(c) 1995 The Sonaxis Team", "(c) 1995 Il Gruppo Sonaxis", "(c) 1995 L'Équipe Sonaxis",
