@@ -62,6 +62,17 @@ void DrawEmblem() {
   }
 }
 
+// Driver functions 7 and 8: the pointer's horizontal and vertical limits.
+void SetMouseRange(int max_x, int max_y) {
+  toolkit::MouseRegisters& r = toolkit::MouseRegs();
+  r.cx = 0;
+  r.dx = static_cast<uint16_t>(max_x);
+  toolkit::MouseCall(7);
+  r.cx = 0;
+  r.dx = static_cast<uint16_t>(max_y);
+  toolkit::MouseCall(8);
+}
+
 }  // namespace
 
 void ShowWelcomeOrAbout(const PresentationTexts& texts) {
@@ -144,6 +155,9 @@ void ShowAboutScreen(const PresentationTexts& texts) {
   rtl::SetLineStyle(rtl::LineStyle::kSolid, 0, rtl::kNormWidth);
   DrawStrokedText(kOkTextX, kOkTextY, "OK", kSansFont, 16, 16, dir, 2, kWhite);
 
+  // The mouse driver keeps the range of the text mode it was reset in; the pointer must
+  // reach the whole screen, the button at its bottom included.
+  SetMouseRange(rtl::GetMaxX(), rtl::GetMaxY());
   toolkit::ButtonAreas areas{};
   toolkit::SetButtonArea(areas, 1, kOkX1, kOkY1, kOkX2, kOkY2, toolkit::kKeyEnter);
   toolkit::SetMousePos(kOkTextX, kOkTextY);

@@ -658,7 +658,7 @@ TEST_P(GraphDrawTest, BitmapTextIsPlacedByItsJustification) {
     EXPECT_GT(CountColor(69, 45, 100, 60, 14), 20);
     EXPECT_EQ(CountColor(101, 40, 120, 70, 14) + CountColor(60, 61, 120, 70, 14), 0);
 
-    SetTextStyle(3, kHorizDir, 1);  // stroked fonts are not there yet
+    SetTextStyle(3, kHorizDir, 1);  // no SANS.CHR in the graphics path
     EXPECT_EQ(GraphResult(), GraphError::kFileNotFound);
     EXPECT_EQ(GetTextSettings().font, kDefaultFont);
 
