@@ -228,9 +228,13 @@ void PieSlice(int x, int y, int start_angle, int end_angle, int radius);
 ArcCoords LastArc();  // of the last arc drawn
 
 // --- text ---------------------------------------------------------------------------------
-// Font 0 is the 8 x 8 bitmap font of the video BIOS, scaled by the character size; fonts 1
-// and up are stroked fonts read from font files in the graphics path. Until their module is
-// added, selecting one gives kFileNotFound and font 0 stays in force.
+// Font 0 is the 8 x 8 bitmap font of the video BIOS, scaled by the character size. Fonts 1
+// to 10 are stroked fonts, NAME.CHR in the graphics path (1 TRIP, 2 LITT, 3 SANS, 4 GOTH,
+// 5 SCRI, 6 SIMP, 7 TSCR, 8 LCOM, 9 EURO, 10 BOLD), read once a run when first selected; at
+// character size n their capitals are 7n pixels tall, and their text stands on its
+// baseline (bottom justification puts the baseline at the point, top the capitals' top).
+// A font file that is missing gives kFileNotFound, one that cannot be read kIoError, one
+// longer than a font can be, or a number above 10, kInvalidFont; font 0 stays in force.
 constexpr uint16_t kDefaultFont = 0;
 constexpr uint16_t kHorizDir = 0;
 constexpr uint16_t kVertDir = 1;  // rotated a quarter turn counter-clockwise

@@ -123,8 +123,8 @@ void FillSector(int x, int y, int start, int end, int a, int b);
 // --- text (graph_text.cpp) ---------------------------------------------------------------------
 // How one font measures and draws text. Draw takes the viewport-relative point of
 // OutTextXY and places the text there by the settings' justification and direction, in
-// the drawing colour. Font 0 is the BIOS bitmap font; stroked fonts (1 and up) come as a
-// face each, found by FaceOf when their module is added.
+// the drawing colour. Font 0 is the BIOS bitmap font; each stroked font loaded in the run
+// (1 to 10) is a face of its own.
 class TextFace {
  public:
   virtual ~TextFace() = default;

@@ -50,8 +50,8 @@ inline std::string StrokedFontFile(uint8_t first, int capital_height,
 // "A" a post from the baseline to the capitals' top, "B" a stroke along the baseline: capital
 // height 20, widths 10 and 12.
 inline std::string PostAndFloorFont() {
-  return StrokedFontFile('A', 20,
-                         {{10, {{false, 0, 0}, {true, 0, 20}}}, {12, {{false, 0, 0}, {true, 10, 0}}}});
+  return StrokedFontFile(
+      'A', 20, {{10, {{false, 0, 0}, {true, 0, 20}}}, {12, {{false, 0, 0}, {true, 10, 0}}}});
 }
 
 }  // namespace rtl::test

@@ -22,7 +22,8 @@ namespace {
 std::vector<std::string> NumberedLines(int32_t first, int count) {
   std::vector<std::string> lines;
   for (int n = first; n < first + count; ++n) {
-    lines.push_back(n == 113 ? "Sonaxis  -  Version 3.00  14 May 1995" : "text " + std::to_string(n));
+    lines.push_back(n == 113 ? "Sonaxis  -  Version 3.00  14 May 1995"
+                             : "text " + std::to_string(n));
   }
   return lines;
 }
@@ -66,13 +67,20 @@ TEST_F(AboutScreenTest, DrawsTheFrameBarEmblemAndButton) {
     int x, y;
     uint8_t color;
   } spots[] = {
-      {"frame, top left", 1, 1, 10},     {"frame, bottom right", 638, 478, 10},
-      {"frame, left", 0, 240, 10},       {"background", 320, 460, 0},
-      {"bar", 145, 45, 8},               {"bar's back edge", 488, 75, 10},
-      {"green field", 30, 396, 2},       {"white field", 50, 390, 7},
-      {"red field", 70, 396, 4},         {"emblem's post", 40, 390, 15},
-      {"outside the emblem", 10, 396, 0}, {"button", 555, 425, 4},
-      {"button's frame", 550, 435, 15},  {"button's corner", 620, 450, 15},
+      {"frame, top left", 1, 1, 10},
+      {"frame, bottom right", 638, 478, 10},
+      {"frame, left", 0, 240, 10},
+      {"background", 320, 460, 0},
+      {"bar", 145, 45, 8},
+      {"bar's back edge", 488, 75, 10},
+      {"green field", 30, 396, 2},
+      {"white field", 50, 390, 7},
+      {"red field", 70, 396, 4},
+      {"emblem's post", 40, 390, 15},
+      {"outside the emblem", 10, 396, 0},
+      {"button", 555, 425, 4},
+      {"button's frame", 550, 435, 15},
+      {"button's corner", 620, 450, 15},
   };
   for (const Spot& s : spots) EXPECT_EQ(color(s.x, s.y), s.color) << s.what;
   EXPECT_EQ(p.Rgb(320, 460), 0x5555FFu);  // colour 0 shows light blue
@@ -99,8 +107,8 @@ TEST_F(AboutScreenTest, DrawsTheFrameBarEmblemAndButton) {
 // The pointer starts on the button, where any key chooses it; moved away, or without a
 // mouse, only Enter does, and every other key or click beeps.
 TEST_F(AboutScreenTest, EnterOrAClickOnOkEndsIt) {
-  const std::vector<std::string> others = {"\"a\"", "Esc", "Space", "F1", "pclick:10,10",
-                                           "pclick:549,430", "rpclick:580,430"};
+  const std::vector<std::string> others = {
+      "\"a\"", "Esc", "Space", "F1", "pclick:10,10", "pclick:549,430", "rpclick:580,430"};
   for (const char* profile : {"", "mouse=no"}) {
     test::ViewerRun run(profile);
     EXPECT_EQ(Show(run, test::Join({{"pmove:300,300"}, others})), -1) << profile;

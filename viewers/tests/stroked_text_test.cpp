@@ -25,7 +25,7 @@ TEST(StrokedTextRatio, OneDecimalBelow25AndWholeNumbersAbove) {
     double v;
     Ratio r;
   } cases[] = {
-      {24.96, {250, 10}}, {25, {25, 1}}, {0, {0, 10}},           {-0.38, {-4, 10}},
+      {24.96, {250, 10}}, {25, {25, 1}},  {0, {0, 10}},          {-0.38, {-4, 10}},
       {-25.4, {-25, 1}},  {0.8, {8, 10}}, {1e9, {INT16_MAX, 1}}, {-1e9, {INT16_MIN, 1}},
   };
   for (const Case& c : cases) EXPECT_EQ(ToRatio(c.v), c.r) << c.v;
@@ -37,9 +37,12 @@ TEST(StrokedTextNames, NumbersOutsideTheTableReadTrip) {
     const char* dir;
     const char* name;
   } cases[] = {
-      {1, "", "TRIP.CHR"},           {0, "C:\\", "C:\\TRIP.CHR"},
-      {29, "C:\\F", "C:\\F\\TRIP.CHR"}, {3, "C:\\F\\", "C:\\F\\SANS.CHR"},
-      {28, "", "H208.CHR"},          {-1, "", "TRIP.CHR"},
+      {1, "", "TRIP.CHR"},
+      {0, "C:\\", "C:\\TRIP.CHR"},
+      {29, "C:\\F", "C:\\F\\TRIP.CHR"},
+      {3, "C:\\F\\", "C:\\F\\SANS.CHR"},
+      {28, "", "H208.CHR"},
+      {-1, "", "TRIP.CHR"},
   };
   for (const Case& c : cases) EXPECT_EQ(StrokedFontFileName(c.number, c.dir), c.name) << c.number;
 }
