@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/run.h"
+#include "platform/machine/run.h"
 #include "rtl/system_files.h"
 #include "viewers/file_bytes.h"
 
