@@ -13,6 +13,7 @@
 #include "rtl/system_files.h"
 #include "toolkit/input.h"
 #include "viewers/decode/fli_decoder.h"
+#include "viewers/decode/fli_frame_decoder.h"
 #include "viewers/graphics_mode.h"
 
 namespace viewers {
@@ -32,6 +33,79 @@ constexpr uint8_t kLatchCounter0Again = 0x01;
 constexpr int32_t kTickUnits = 256;
 // One fine unit is 256 clocks of the timer chip.
 constexpr int64_t kUnitNs = 256 * platform::kNsPerSecond / platform::kPitClockHz;
+constexpr uint32_t kPlane = platform::Vga::kPlaneBytes;
+
+// Byte a of the chain-4 window: plane a AND 3 at offset a AND FFFCh. From a multiple of 4,
+// bytes j of a block of 16 go to plane j AND 3 at the block's offset + (j AND FFFCh), so
+// each plane takes every fourth byte of the block moved down by its number; the planes'
+// other bytes are kept.
+inline __attribute__((always_inline)) void StoreChain4(uint8_t* planes, uint32_t a,
+                                                       const uint8_t* from, uint32_t count) {
+  const uint32_t end = a + count;
+  for (; a < end && (a & 3) != 0; ++a) planes[(a & 3) * kPlane + (a & ~3u)] = *from++;
+  using Block = uint8_t __attribute__((vector_size(16)));
+  const Block every_fourth = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
+  // A block reads 3 bytes past its 16 (plane 3's shift), so it stops 19 bytes before the end.
+  for (; a + 19 <= end; a += 16, from += 16) {
+    for (uint32_t p = 0; p < 4; ++p) {
+      Block source, old;
+      std::memcpy(&source, from + p, 16);
+      std::memcpy(&old, planes + p * kPlane + a, 16);
+      const Block merged = (old & ~every_fourth) | (source & every_fourth);
+      std::memcpy(planes + p * kPlane + a, &merged, 16);
+    }
+  }
+  for (; a + 4 <= end; a += 4, from += 4) {
+    planes[a] = from[0];
+    planes[kPlane + a] = from[1];
+    planes[2 * kPlane + a] = from[2];
+    planes[3 * kPlane + a] = from[3];
+  }
+  for (; a < end; ++a) planes[(a & 3) * kPlane + (a & ~3u)] = *from++;
+}
+
+}  // namespace
+
+VideoScreen::VideoScreen(platform::Machine& machine)
+    : machine_(machine), memory_(machine.memory()) {
+  const platform::Vga* vga = machine.Find<platform::Vga>();
+  if (!vga) return;
+  const platform::Vga& v = *vga;
+  const bool plain = (v.gc(0x06) & 0x08) == 0 && (v.seq(0x04) & 0x08) != 0 &&
+                     (v.seq(0x02) & 0x0F) == 0x0F && (v.gc(0x05) & 0x03) == 0 &&
+                     (v.gc(0x01) & 0x0F) == 0 && v.gc(0x03) == 0 && v.gc(0x08) == 0xFF;
+  // The four planes lie one after the other.
+  if (plain) planes_ = machine.Get<platform::Vga>().plane(0).data();
+}
+
+void VideoScreen::Fill(uint32_t offset, uint8_t value, uint32_t count) {
+  if (!planes_) return memory_.Fill(kVideoLinear + offset, value, count);
+  uint8_t* const planes = planes_;  // a local: the byte stores could alias the member
+  uint32_t a = offset;
+  const uint32_t end = offset + count;
+  for (; a < end && (a & 3) != 0; ++a) planes[(a & 3) * kPlane + (a & ~3u)] = value;
+  for (; a + 4 <= end; a += 4) {
+    planes[a] = planes[kPlane + a] = planes[2 * kPlane + a] = planes[3 * kPlane + a] = value;
+  }
+  for (; a < end; ++a) planes[(a & 3) * kPlane + (a & ~3u)] = value;
+}
+
+void VideoScreen::Copy(uint32_t offset, std::span<const uint8_t> pixels) {
+  if (!planes_) return memory_.WriteBlock(kVideoLinear + offset, pixels);
+  StoreChain4(planes_, offset, pixels.data(), static_cast<uint32_t>(pixels.size()));
+}
+
+void VideoScreen::SetColours(uint8_t first, std::span<const uint8_t> rgb) {
+  machine_.Out8(kDacWriteIndex, first);
+  for (uint8_t value : rgb) machine_.Out8(kDacData, value);
+}
+
+bool DrawFliFrame(platform::Machine& machine, std::span<const uint8_t> data, uint16_t chunks) {
+  VideoScreen screen(machine);
+  return DecodeFliFrameTo(data, chunks, screen);
+}
+
+namespace {
 
 // The frames of an open file as they are read from disk, into one frame buffer charged to
 // the heap.
@@ -64,8 +138,7 @@ class FrameStream {
     if (data_size_ == 0) return;
     platform::Machine& machine = platform::Pc();
     machine.Cli();
-    VideoScreen screen(machine);
-    DecodeFliFrame(std::span(buffer_).first(data_size_), chunks_, screen);
+    DrawFliFrame(machine, std::span(buffer_).first(data_size_), chunks_);
     machine.Sti();
   }
 
@@ -115,78 +188,6 @@ void Play(rtl::File& file, const FliHeader& header) {
 }
 
 }  // namespace
-
-VideoScreen::VideoScreen(platform::Machine& machine)
-    : machine_(machine), memory_(machine.memory()) {
-  const platform::Vga* vga = machine.Find<platform::Vga>();
-  if (!vga) return;
-  const platform::Vga& v = *vga;
-  const bool plain = (v.gc(0x06) & 0x08) == 0 && (v.seq(0x04) & 0x08) != 0 &&
-                     (v.seq(0x02) & 0x0F) == 0x0F && (v.gc(0x05) & 0x03) == 0 &&
-                     (v.gc(0x01) & 0x0F) == 0 && v.gc(0x03) == 0 && v.gc(0x08) == 0xFF;
-  // The four planes lie one after the other.
-  if (plain) planes_ = machine.Get<platform::Vga>().plane(0).data();
-}
-
-namespace {
-
-constexpr uint32_t kPlane = platform::Vga::kPlaneBytes;
-
-// Byte a of the chain-4 window: plane a AND 3 at offset a AND FFFCh. From a multiple of 4,
-// bytes j of a block of 16 go to plane j AND 3 at the block's offset + (j AND FFFCh), so
-// each plane takes every fourth byte of the block moved down by its number; the planes'
-// other bytes are kept.
-inline __attribute__((always_inline)) void StoreChain4(uint8_t* planes, uint32_t a,
-                                                       const uint8_t* from, uint32_t count) {
-  const uint32_t end = a + count;
-  for (; a < end && (a & 3) != 0; ++a) planes[(a & 3) * kPlane + (a & ~3u)] = *from++;
-  using Block = uint8_t __attribute__((vector_size(16)));
-  const Block every_fourth = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
-  // A block reads 3 bytes past its 16 (plane 3's shift), so it stops 19 bytes before the end.
-  for (; a + 19 <= end; a += 16, from += 16) {
-    for (uint32_t p = 0; p < 4; ++p) {
-      Block source, old;
-      std::memcpy(&source, from + p, 16);
-      std::memcpy(&old, planes + p * kPlane + a, 16);
-      const Block merged = (old & ~every_fourth) | (source & every_fourth);
-      std::memcpy(planes + p * kPlane + a, &merged, 16);
-    }
-  }
-  for (; a + 4 <= end; a += 4, from += 4) {
-    planes[a] = from[0];
-    planes[kPlane + a] = from[1];
-    planes[2 * kPlane + a] = from[2];
-    planes[3 * kPlane + a] = from[3];
-  }
-  for (; a < end; ++a) planes[(a & 3) * kPlane + (a & ~3u)] = *from++;
-}
-
-}  // namespace
-
-void VideoScreen::Fill(uint32_t offset, uint8_t value, uint32_t count) {
-  if (!planes_) return memory_.Fill(kVideoLinear + offset, value, count);
-  for (uint32_t a = offset, end = offset + count; a < end; ++a) {
-    planes_[(a & 3) * kPlane + (a & ~3u)] = value;
-  }
-}
-
-void VideoScreen::Copy(uint32_t offset, std::span<const uint8_t> pixels) {
-  if (!planes_) return memory_.WriteBlock(kVideoLinear + offset, pixels);
-  StoreChain4(planes_, offset, pixels.data(), static_cast<uint32_t>(pixels.size()));
-}
-
-void VideoScreen::CopySpans(std::span<const FliSpan> spans, const uint8_t* pixels) {
-  if (!planes_) return FliScreen::CopySpans(spans, pixels);
-  for (const FliSpan& span : spans) {
-    StoreChain4(planes_, span.offset, pixels, span.count);
-    pixels += span.count;
-  }
-}
-
-void VideoScreen::SetColours(uint8_t first, std::span<const uint8_t> rgb) {
-  machine_.Out8(kDacWriteIndex, first);
-  for (uint8_t value : rgb) machine_.Out8(kDacData, value);
-}
 
 void StartFineTimer() {
   platform::Machine& machine = platform::Pc();

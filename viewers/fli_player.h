@@ -33,13 +33,12 @@ bool PlayFli(std::string_view name);
 // mode 0 without set/reset, rotation, logical function or bit mask: the state a mode 13h
 // set leaves), runs of pixels go to the planes where the window would put them (byte A in
 // plane A AND 3 at A AND FFFCh) without the window's decoding of every byte. The VGA's state
-// is taken when the screen is made: one screen serves one frame.
+// is taken when the screen is made: one screen serves one frame (see DrawFliFrame).
 class VideoScreen final : public FliScreen {
  public:
   explicit VideoScreen(platform::Machine& machine);
   void Fill(uint32_t offset, uint8_t value, uint32_t count) override;
   void Copy(uint32_t offset, std::span<const uint8_t> pixels) override;
-  void CopySpans(std::span<const FliSpan> spans, const uint8_t* pixels) override;
   void SetColours(uint8_t first, std::span<const uint8_t> rgb) override;
 
  private:
@@ -47,6 +46,10 @@ class VideoScreen final : public FliScreen {
   platform::Memory& memory_;
   uint8_t* planes_ = nullptr;  // the planes while a write stores its byte as it is
 };
+
+// Runs a frame's chunks into the machine's mode 13h picture and DAC, as the player draws
+// every frame.
+bool DrawFliFrame(platform::Machine& machine, std::span<const uint8_t> data, uint16_t chunks);
 
 // Counter 0 to the rate generator, count 65536 (34h to port 43h, then 0 and 0 to port 40h).
 void StartFineTimer();

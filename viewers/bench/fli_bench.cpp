@@ -85,11 +85,10 @@ void DecodeOurs(benchmark::State& state, const Animation& animation) {
   int64_t frames = 0;
   for (auto _ : state) {
     for (const Bytes& frame : animation.frames) {
-      viewers::VideoScreen screen(pc.machine);
       std::span<const uint8_t> bytes(frame);
       const viewers::FliFrameHeader header =
           viewers::ParseFliFrameHeader(bytes.first<viewers::kFliFrameHeaderSize>());
-      if (!viewers::DecodeFliFrame(bytes.subspan(16), header.chunks, screen)) {
+      if (!viewers::DrawFliFrame(pc.machine, bytes.subspan(16), header.chunks)) {
         return state.SkipWithError("a frame did not decode");
       }
     }

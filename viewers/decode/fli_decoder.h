@@ -69,21 +69,13 @@ struct FliFrameHeader {
 // A frame header of 16 bytes.
 FliFrameHeader ParseFliFrameHeader(std::span<const uint8_t, kFliFrameHeaderSize> header);
 
-// Pixels at offset .. offset + count - 1 of the picture.
-struct FliSpan {
-  uint32_t offset;
-  uint32_t count;
-};
-
-// Where a frame is drawn. Every call is inside the picture: offset + count <= 64000.
+// Where a frame is drawn. Every call is inside the picture: offset + count <= 64000, and
+// count is 1 or more.
 class FliScreen {
  public:
   virtual ~FliScreen() = default;
   virtual void Fill(uint32_t offset, uint8_t value, uint32_t count) = 0;
   virtual void Copy(uint32_t offset, std::span<const uint8_t> pixels) = 0;
-  // The spans in order, their pixels one after the other from `pixels` (the lines of a
-  // byte-run or line-delta chunk come this way). Each span has a count of 1 or more.
-  virtual void CopySpans(std::span<const FliSpan> spans, const uint8_t* pixels);
   // Colour registers first, first + 1 ... (wrapping from 255 to 0) from red, green, blue
   // triplets; rgb.size() is a multiple of 3, at most 768.
   virtual void SetColours(uint8_t first, std::span<const uint8_t> rgb) = 0;
@@ -91,7 +83,7 @@ class FliScreen {
 
 // Runs `chunks` chunks of a frame's data into the screen. True when every chunk was read
 // whole; false when one stopped the frame early (reading past the data, drawing past the
-// picture).
+// picture). fli_frame_decoder.h has the same as a template over the screen.
 bool DecodeFliFrame(std::span<const uint8_t> data, uint16_t chunks, FliScreen& screen);
 
 // A picture held in host memory (tests, fuzzing, the benchmark's reference).

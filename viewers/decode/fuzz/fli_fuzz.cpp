@@ -29,13 +29,6 @@ class CheckingScreen final : public viewers::FliScreen {
             data.size() <= viewers::kFliPictureSize - offset);
     std::memcpy(pixels_ + offset, data.data(), data.size());
   }
-  void CopySpans(std::span<const viewers::FliSpan> spans, const uint8_t* pixels) override {
-    Require(!spans.empty());
-    for (const viewers::FliSpan& span : spans) {
-      Copy(span.offset, std::span<const uint8_t>(pixels, span.count));
-      pixels += span.count;
-    }
-  }
   void SetColours(uint8_t, std::span<const uint8_t> rgb) override {
     Require(!rgb.empty() && rgb.size() % 3 == 0 && rgb.size() <= 768);
     checksum_ += rgb.front() + rgb.back();
