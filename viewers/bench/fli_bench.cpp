@@ -7,7 +7,8 @@
 // picture each, a third of its rows noise), and line-delta frames of a 96 x 64 block moving
 // over a background of runs, the block either noise (long literals) or runs of 7 pixels
 // (short repeats, broken where the block happens to match the background). Frames per
-// second are the items per second; compare:
+// second are the items per CPU second (both sides run in this process, one thread, so a busy
+// machine's waits do not count); compare:
 //   viewers_fli_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -73,7 +74,6 @@ Animation LineDeltaAnimation(bool noise_rows) {
 struct Pc {
   platform::Machine machine{platform::MachineProfile{}, platform::ClockMode::kVirtual};
   Pc() {
-    platform::AssembleMachine(machine);
     platform::Regs regs;
     regs.ax = 0x0013;
     machine.Int(0x10, regs);
@@ -166,12 +166,12 @@ void BM_RunsDeltaFfmpeg(benchmark::State& state) {
   DecodeFfmpeg(state, RunsDelta());
 }
 
-BENCHMARK(BM_ByteRunOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ByteRunFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_NoiseDeltaOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_NoiseDeltaFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RunsDeltaOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RunsDeltaFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ByteRunOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByteRunFfmpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoiseDeltaOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoiseDeltaFfmpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunsDeltaOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunsDeltaFfmpeg)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,8 +10,10 @@
 
 #include "platform/bios/bios_misc.h"
 #include "platform/machine/pit.h"
+#include "platform/machine/profile.h"
 #include "platform/machine/run.h"
 #include "platform/video/snapshot.h"
+#include "platform/video/vga.h"
 #include "viewers/decode/fli_decoder.h"
 #include "viewers/decode/tests/fli_writer.h"
 #include "viewers/decode/tests/tool_support.h"
@@ -274,6 +276,47 @@ TEST(FliPlayer, FilesItRefusesOrStopsOn) {
     EXPECT_EQ(run.shots.size(), c.shots) << c.what;
     if (c.result >= 0) {
       EXPECT_TRUE(run.viewer.CallerScreenBack()) << c.what;
+    }
+  }
+}
+
+// A frame drawn straight into the planes leaves them as the CPU's window on video memory
+// would; with the sequencer or graphics controller set otherwise the frame goes through the
+// window itself.
+TEST(FliPlayer, DrawsIntoThePlanesAsTheCpuWindowWould) {
+  const FliPixels a = test::PatternPicture(20), b = test::PatternPicture(21);
+  const Bytes frame = test::Frame({test::ByteRunChunk(a), test::LineDeltaChunk(a, b)});
+  struct Case {
+    const char* what;
+    uint16_t port;  // index port of the register set, 0 for none
+    uint8_t index, value;
+  };
+  const Case cases[] = {
+      {"as mode 13h leaves it", 0, 0, 0},
+      {"planes 0 and 2 only", 0x3C4, 0x02, 0x05},
+      {"bit mask 0Fh", 0x3CE, 0x08, 0x0F},
+      {"logical function XOR", 0x3CE, 0x03, 0x18},
+  };
+  for (const Case& c : cases) {
+    platform::Machine drawn(platform::MachineProfile{}, platform::ClockMode::kVirtual);
+    platform::Machine written(platform::MachineProfile{}, platform::ClockMode::kVirtual);
+    for (platform::Machine* m : {&drawn, &written}) {
+      platform::Regs regs;
+      regs.ax = 0x0013;
+      m->Int(0x10, regs);
+      m->memory().Fill(0xA0000, 0x5A, kFliPictureSize);  // old contents for the latches
+      m->memory().Read8(0xA0000 + 640);
+      if (c.port != 0) {
+        m->Out8(c.port, c.index);
+        m->Out8(c.port + 1, c.value);
+      }
+    }
+    ASSERT_TRUE(DrawFliFrame(drawn, std::span(frame).subspan(16), 2)) << c.what;
+    written.memory().WriteBlock(0xA0000, b);
+    const platform::Vga& x = drawn.Get<platform::Vga>();
+    const platform::Vga& y = written.Get<platform::Vga>();
+    for (int p = 0; p < 4; ++p) {
+      EXPECT_TRUE(std::ranges::equal(x.plane(p), y.plane(p))) << c.what << " plane " << p;
     }
   }
 }
