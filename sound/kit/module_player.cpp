@@ -176,8 +176,8 @@ void ModulePlayer::RowEvents(int channel, Voice& v) {
   int effect_count = 0;
   if (track) {
     std::span<const uint8_t> events = track->events();
-    // Version 1 keeps three more bytes after the counted events; they are read as one
-    // more event, which in practice is the track's end mark.
+    // Version 1 counts one event less than it stores: the three bytes after the counted
+    // events are the track's last event (often its end mark).
     size_t count = track->event_count() + (module_->version == 1 ? 1 : 0);
     for (size_t i = 0; i < count; ++i) {
       const uint8_t* e = &events[i * 3];

@@ -29,7 +29,9 @@ class ModulePlayer {
 
   // Runs one tick now: the row's events on its first tick, the effects on every tick.
   void Tick();
-  // Mixes `frames` frames into `out` (the mixer's format), ticking on the way.
+  // Mixes `frames` frames into `out` (the mixer's format), ticking on the way; once the
+  // song has ended or was stopped it goes on mixing the fading channels, then silence.
+  // Does nothing before the first Play.
   void Render(void* out, size_t frames);
 
   bool playing() const { return playing_; }
