@@ -64,6 +64,30 @@ inline __attribute__((always_inline)) void StoreChain4(uint8_t* planes, uint32_t
   for (; a < end; ++a) planes[(a & 3) * kPlane + (a & ~3u)] = *from++;
 }
 
+inline __attribute__((always_inline)) void FillChain4(uint8_t* planes, uint32_t a, uint8_t value,
+                                                      uint32_t count) {
+  const uint32_t end = a + count;
+  for (; a < end && (a & 3) != 0; ++a) planes[(a & 3) * kPlane + (a & ~3u)] = value;
+  for (; a + 4 <= end; a += 4) {
+    planes[a] = planes[kPlane + a] = planes[2 * kPlane + a] = planes[3 * kPlane + a] = value;
+  }
+  for (; a < end; ++a) planes[(a & 3) * kPlane + (a & ~3u)] = value;
+}
+
+// The planes alone, for the frame decoder's template: its pixel stores are inlined into the
+// decoding loop; colours go to the video screen's DAC.
+struct Chain4Screen {
+  uint8_t* planes;
+  VideoScreen& video;
+  void Fill(uint32_t offset, uint8_t value, uint32_t count) {
+    FillChain4(planes, offset, value, count);
+  }
+  void Copy(uint32_t offset, std::span<const uint8_t> pixels) {
+    StoreChain4(planes, offset, pixels.data(), static_cast<uint32_t>(pixels.size()));
+  }
+  void SetColours(uint8_t first, std::span<const uint8_t> rgb) { video.SetColours(first, rgb); }
+};
+
 }  // namespace
 
 VideoScreen::VideoScreen(platform::Machine& machine)
@@ -80,14 +104,7 @@ VideoScreen::VideoScreen(platform::Machine& machine)
 
 void VideoScreen::Fill(uint32_t offset, uint8_t value, uint32_t count) {
   if (!planes_) return memory_.Fill(kVideoLinear + offset, value, count);
-  uint8_t* const planes = planes_;  // a local: the byte stores could alias the member
-  uint32_t a = offset;
-  const uint32_t end = offset + count;
-  for (; a < end && (a & 3) != 0; ++a) planes[(a & 3) * kPlane + (a & ~3u)] = value;
-  for (; a + 4 <= end; a += 4) {
-    planes[a] = planes[kPlane + a] = planes[2 * kPlane + a] = planes[3 * kPlane + a] = value;
-  }
-  for (; a < end; ++a) planes[(a & 3) * kPlane + (a & ~3u)] = value;
+  FillChain4(planes_, offset, value, count);
 }
 
 void VideoScreen::Copy(uint32_t offset, std::span<const uint8_t> pixels) {
@@ -102,7 +119,9 @@ void VideoScreen::SetColours(uint8_t first, std::span<const uint8_t> rgb) {
 
 bool DrawFliFrame(platform::Machine& machine, std::span<const uint8_t> data, uint16_t chunks) {
   VideoScreen screen(machine);
-  return DecodeFliFrameTo(data, chunks, screen);
+  if (!screen.planes()) return DecodeFliFrameTo(data, chunks, screen);
+  Chain4Screen planes{screen.planes(), screen};
+  return DecodeFliFrameTo(data, chunks, planes);
 }
 
 namespace {

@@ -40,11 +40,13 @@ class VideoScreen final : public FliScreen {
   void Fill(uint32_t offset, uint8_t value, uint32_t count) override;
   void Copy(uint32_t offset, std::span<const uint8_t> pixels) override;
   void SetColours(uint8_t first, std::span<const uint8_t> rgb) override;
+  // The planes while a write stores its byte as it is, else null.
+  uint8_t* planes() const { return planes_; }
 
  private:
   platform::Machine& machine_;
   platform::Memory& memory_;
-  uint8_t* planes_ = nullptr;  // the planes while a write stores its byte as it is
+  uint8_t* planes_ = nullptr;
 };
 
 // Runs a frame's chunks into the machine's mode 13h picture and DAC, as the player draws
