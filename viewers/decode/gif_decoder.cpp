@@ -1,17 +1,19 @@
-// GIF reader: header and colour tables, the block loop, and a table-driven LZW decoder.
+// GIF reader: header and colour tables, a scan of the blocks for the first frame, the
+// frame's composition (straight into the sink, or in true colour), and a table-driven LZW
+// decoder reading its codes from the sub-blocks as they lie in the file.
 //
-// The LZW string table is flat: for every code, its string's length, its last byte, the
-// code of the string it extends (its prefix), and its first eight bytes packed into one
-// 64-bit word. A new code is made from its prefix's entry in constant time (the head
-// gains a byte while it is shorter than eight). Putting a code's pixels stores the head
-// as one 8-byte word (the row keeps slack for the bytes past a shorter string) and, only
-// for strings longer than eight, walks the prefix chain back to front for the rest. A
-// code's prefix is always a smaller code, so every chain ends at a root within the
-// table's size. Photographic pictures average about two pixels a code, so nearly every
-// code costs one load and one store.
+// The LZW string table is flat: for every code, its first eight bytes packed into one
+// 64-bit word (its head), its string's length, its last byte and the code of the string it
+// extends (its prefix), all in one 16-byte entry. A new code is made from its prefix's
+// entry in constant time (the head gains a byte while it is shorter than eight). Putting a
+// code's pixels stores the head as one 8-byte word (the row keeps slack for the bytes past
+// a shorter string) and, only for strings longer than eight, walks the prefix chain back to
+// front for the rest. A code's prefix is always a smaller code, so every chain ends at a
+// root within the table's size. Photographic pictures average about two pixels a code, so
+// nearly every code costs one load and one store.
 //
-// The data sub-blocks of an image are joined into one buffer first, so codes are cut out
-// of contiguous bytes with one unaligned load each.
+// Codes are taken from a 64-bit bit buffer, refilled with one unaligned 8-byte load while
+// the current sub-block has eight bytes left and a byte at a time across its end.
 #include "viewers/decode/gif_decoder.h"
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "viewers/decode/byte_reader.h"
+#include "viewers/decode/colour_quantiser.h"
 
 namespace viewers {
 namespace {
@@ -32,8 +35,6 @@ constexpr int kMaxCodeBits = 12;
 constexpr uint32_t kTableSize = 1u << kMaxCodeBits;
 constexpr int kLowestMinCodeSize = 2;
 constexpr int kHighestMinCodeSize = 9;
-// Zero bytes after the joined data, so the code reader's 4-byte load never passes the end.
-constexpr size_t kDataPadding = 8;
 
 // Packed byte of the logical screen descriptor (offset 10) and of the image descriptor:
 //   bit 7     a colour table follows
@@ -48,6 +49,22 @@ constexpr uint8_t kTableSizeMask = 0x07;
 constexpr uint8_t kExtensionIntroducer = 0x21;  // '!'
 constexpr uint8_t kImageSeparator = 0x2C;       // ','
 constexpr uint8_t kTrailer = 0x3B;              // ';'
+constexpr uint8_t kGraphicControlLabel = 0xF9;
+constexpr uint8_t kPlainTextLabel = 0x01;  // draws text, and takes a control block as an image
+
+// Graphic Control Extension, first sub-block (4 bytes):
+//   0     packed: bits 2-4 disposal method, bit 1 user input, bit 0 transparency flag
+//   1..2  delay in hundredths of a second
+//   3     transparent colour index
+constexpr size_t kGraphicControlBytes = 4;
+constexpr uint8_t kTransparencyFlag = 0x01;
+constexpr int kDisposalShift = 2;
+constexpr uint8_t kDisposalMask = 0x07;
+enum Disposal : uint8_t {
+  kKeep = 1,            // 0 (none said) and 1 leave the image in place; so do 4..7
+  kToBackground = 2,    // its rectangle becomes colour 0
+  kToPrevious = 3,      // the screen goes back to what it was before the image
+};
 
 // An interlaced image stores every 8th row from row 0, then every 8th from 4, every 4th
 // from 2 and every 2nd from 1.
@@ -61,9 +78,30 @@ constexpr std::array<InterlacePass, 4> kPasses = {{{0, 8}, {4, 8}, {2, 4}, {1, 2
 constexpr uint32_t kHeadBytes = 8;
 
 struct LzwEntry {
+  uint64_t head;
   uint16_t prefix;
   uint16_t length;
   uint8_t last;
+};
+
+struct GraphicControl {
+  uint8_t disposal = 0;
+  bool transparent = false;
+  uint8_t transparent_index = 0;
+  uint16_t delay = 0;
+};
+
+// An image of the first frame as the scan found it.
+struct FrameImage {
+  uint16_t left = 0;
+  uint16_t top = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  bool interlaced = false;
+  std::span<const uint8_t> table;  // its own colour table's bytes; empty when it has none
+  int min_code_size = 0;
+  size_t data = 0;  // file offset of its first data sub-block's count byte
+  GraphicControl control;
 };
 
 // One image's place in the logical screen and how far its rows have come.
@@ -79,40 +117,45 @@ struct ImagePlacement {
 };
 
 struct GifContext {
-  GifContext(std::span<const uint8_t> file, RowSink& row_sink, ImageRecord& result)
-      : in(file), sink(row_sink), record(result) {}
+  GifContext(std::span<const uint8_t> bytes, RowSink& row_sink, ImageRecord& result)
+      : file(bytes), in(bytes), sink(row_sink), record(result) {}
 
+  std::span<const uint8_t> file;
   ByteReader in;
   RowSink& sink;
   ImageRecord& record;
   uint16_t screen_width = 0;
   uint16_t screen_height = 0;
-  bool have_palette = false;
-  bool first_image = true;
-  std::vector<uint8_t> data;  // the current image's data sub-blocks, joined and padded
-  std::vector<uint8_t> row;   // the image row being assembled, then kHeadBytes of slack
+  std::span<const uint8_t> global_table;  // empty when the file has none
+  bool have_global = false;
+  std::vector<FrameImage> frame;
+  bool frame_done = false;  // an image with a delay has ended the first frame
+  RowSink* target = nullptr;  // where the image being decoded puts its rows
+  std::vector<uint8_t> row;  // the image row being assembled, then kHeadBytes of slack
   std::array<uint8_t, kTableSize + kHeadBytes> spill;  // a string that runs past the row
-  std::array<uint64_t, kTableSize> heads;
   std::array<LzwEntry, kTableSize> table;
 };
 
-uint32_t LoadLe32(const uint8_t* p) {
-  uint32_t value;
+uint64_t LoadLe64(const uint8_t* p) {
+  uint64_t value;
   std::memcpy(&value, p, sizeof value);
-  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
   return value;
 }
 
-// Reads a colour table of the size `packed` gives; stores it in `palette` when given.
-bool ReadColourTable(ByteReader& in, uint8_t packed, Palette* palette) {
-  size_t entries = size_t{2} << (packed & kTableSizeMask);
-  std::span<const uint8_t> rgb = in.Bytes(3 * entries);
-  if (in.failed()) return false;
-  if (palette) {
-    *palette = {};
-    ColoursFrom8Bit(rgb, *palette);
-  }
-  return true;
+uint64_t ToLittleEndian(uint64_t value) {
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+  return value;
+}
+
+size_t TableBytes(uint8_t packed) {
+  return 3 * (size_t{2} << (packed & kTableSizeMask));
+}
+
+Palette PaletteOf(std::span<const uint8_t> table) {
+  Palette palette{};
+  ColoursFrom8Bit(table, palette);
+  return palette;
 }
 
 // Passes over sub-blocks up to and including the zero-length terminator. False when the
@@ -127,36 +170,65 @@ bool SkipSubBlocks(ByteReader& in) {
   }
 }
 
-// Joins the data sub-blocks of one image into ctx.data. False when the file ends before
-// the terminator; the bytes that were there are kept.
-bool JoinSubBlocks(GifContext& ctx) {
-  ctx.data.clear();
-  bool whole = false;
-  while (true) {
-    uint8_t count = ctx.in.U8();
-    if (ctx.in.failed()) break;
-    if (count == 0) {
-      whole = true;
-      break;
-    }
-    std::span<const uint8_t> bytes = ctx.in.UpTo(count);
-    ctx.data.insert(ctx.data.end(), bytes.begin(), bytes.end());
-    if (bytes.size() < count) break;
-  }
-  ctx.data.insert(ctx.data.end(), kDataPadding, 0);
-  return whole;
-}
+// The codes of one image, read from its data sub-blocks where they lie in the file.
+class SubBlockBits {
+ public:
+  SubBlockBits(std::span<const uint8_t> file, size_t at)
+      : p_(file.data() + at), block_end_(p_), end_(file.data() + file.size()) {}
 
-// Hands the first `count` pixels of the image row being assembled to the sink, clipped to
-// the logical screen.
+  // Makes at least `need` (at most 57) bits ready; false when the data end first.
+  bool Fill(int need) {
+    while (count_ < need) {
+      if (block_end_ - p_ >= 8) {
+        bits_ |= LoadLe64(p_) << count_;
+        const int take = (63 - count_) >> 3;
+        p_ += take;
+        count_ += 8 * take;
+      } else if (p_ != block_end_) {
+        bits_ |= uint64_t{*p_++} << count_;
+        count_ += 8;
+      } else {
+        // The next sub-block: its count byte, then at most that many bytes of the file.
+        if (p_ == end_) return false;
+        const uint8_t count = *p_++;
+        if (count == 0) {
+          end_ = p_;  // the terminator: nothing of the file after it is data
+          return false;
+        }
+        block_end_ = p_ + std::min<ptrdiff_t>(count, end_ - p_);
+      }
+    }
+    return true;
+  }
+
+  // Takes the next `size` bits, which Fill made ready.
+  uint32_t Take(int size, uint32_t mask) {
+    const uint32_t code = uint32_t(bits_) & mask;
+    bits_ >>= size;
+    count_ -= size;
+    return code;
+  }
+
+  int count() const { return count_; }
+
+ private:
+  const uint8_t* p_;
+  const uint8_t* block_end_;
+  const uint8_t* end_;
+  uint64_t bits_ = 0;
+  int count_ = 0;
+};
+
+// Hands the first `count` pixels of the image row being assembled to the target, clipped
+// to the logical screen.
 void PutImageRow(GifContext& ctx, const ImagePlacement& place, uint32_t count) {
   uint32_t y = uint32_t{place.top} + place.row;
   if (y >= ctx.screen_height || place.left >= ctx.screen_width) return;
   size_t clipped = std::min<size_t>(count, ctx.screen_width - place.left);
-  ctx.sink.PutRow(uint16_t(y), place.left, std::span<const uint8_t>(ctx.row.data(), clipped));
+  ctx.target->PutRow(uint16_t(y), place.left, std::span<const uint8_t>(ctx.row.data(), clipped));
 }
 
-// Hands a finished row to the sink and moves on to the next row in storage order.
+// Hands a finished row to the target and moves on to the next row in storage order.
 void FinishRow(GifContext& ctx, ImagePlacement& place) {
   PutImageRow(ctx, place, place.width);
   --place.rows_left;
@@ -171,15 +243,10 @@ void FinishRow(GifContext& ctx, ImagePlacement& place) {
   }
 }
 
-uint64_t ToLittleEndian(uint64_t value) {
-  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
-  return value;
-}
-
 // Writes the string of `code` to out[0 .. length); may write up to kHeadBytes - 1 bytes
 // past it.
-inline void WriteString(const uint64_t* heads, const LzwEntry* table, uint32_t code, uint8_t* out) {
-  const uint64_t head = ToLittleEndian(heads[code]);
+inline void WriteString(const LzwEntry* table, uint32_t code, uint8_t* out) {
+  const uint64_t head = ToLittleEndian(table[code].head);
   std::memcpy(out, &head, kHeadBytes);
   uint32_t length = table[code].length;
   while (length > kHeadBytes) {
@@ -193,49 +260,39 @@ struct CodesResult {
   uint32_t partial;  // pixels of the unfinished row when decoding stopped early
 };
 
-// Decodes the joined data of one image into its rows. Finished when every row was;
-// not when the codes ran out, an end code came early, or a code named no string. Codes
-// after the last row are not read.
-CodesResult DecodeCodes(GifContext& ctx, ImagePlacement& place, int min_code_size) {
+// Decodes the codes of one image into its rows. Finished when every row was; not when the
+// codes ran out, an end code came early, or a code named no string. Codes after the last
+// row are not read.
+CodesResult DecodeCodes(GifContext& ctx, ImagePlacement& place, const FrameImage& image) {
+  const int min_code_size = image.min_code_size;
   const uint32_t clear = 1u << min_code_size;
   const uint32_t end = clear + 1;
   const uint32_t first_free = clear + 2;
   LzwEntry* table = ctx.table.data();
-  uint64_t* heads = ctx.heads.data();
   // Roots. With a minimum code size of 9 the roots above 255 stand for their low byte.
-  for (uint32_t c = 0; c < clear; ++c) {
-    table[c] = {0, 1, uint8_t(c)};
-    heads[c] = uint8_t(c);
-  }
+  for (uint32_t c = 0; c < clear; ++c) table[c] = {uint8_t(c), 0, 1, uint8_t(c)};
 
   int code_size = min_code_size + 1;
   uint32_t limit = 1u << code_size;
   uint32_t next_free = first_free;
   uint32_t prev = 0;  // a stream that does not start with a clear code extends root 0
 
-  const uint8_t* data = ctx.data.data();
-  const uint64_t total_bits = uint64_t{ctx.data.size() - kDataPadding} * 8;
-  uint64_t bit_pos = 0;
-  auto next_code = [&](uint32_t& code) {
-    if (bit_pos + code_size > total_bits) return false;
-    code = (LoadLe32(data + (bit_pos >> 3)) >> (bit_pos & 7)) & (limit - 1);
-    bit_pos += code_size;
-    return true;
-  };
-
+  SubBlockBits bits(ctx.file, image.data);
   uint8_t* row = ctx.row.data();
   const uint32_t width = place.width;
   uint32_t pos = 0;
 
-  uint32_t code;
-  while (next_code(code)) {
+  while (true) {
+    if (bits.count() < code_size && !bits.Fill(code_size)) break;
+    uint32_t code = bits.Take(code_size, limit - 1);
     if (code - clear < 2) {    // the clear code or the end code
       if (code == end) break;  // every row finished returns below, before this
       code_size = min_code_size + 1;
       limit = 1u << code_size;
       next_free = first_free;
       do {
-        if (!next_code(code)) return {false, pos};
+        if (bits.count() < code_size && !bits.Fill(code_size)) return {false, pos};
+        code = bits.Take(code_size, limit - 1);
       } while (code == clear);
       // The first code after a clear starts afresh: it must be a root, and adds nothing.
       if (code == end || code > clear) break;
@@ -245,12 +302,13 @@ CodesResult DecodeCodes(GifContext& ctx, ImagePlacement& place, int min_code_siz
       // The new string is the previous one plus the first byte of this code's string; a
       // code equal to next_free names the new string itself, which begins like the
       // previous one. When the table is full nothing is added until the next clear code.
-      const uint64_t prev_head = heads[prev];
-      const uint32_t prev_length = table[prev].length;
-      const uint8_t first = uint8_t(code < next_free ? heads[code] : prev_head);
-      heads[next_free] =
-          prev_length < kHeadBytes ? prev_head | uint64_t{first} << (8 * prev_length) : prev_head;
-      table[next_free] = {uint16_t(prev), uint16_t(prev_length + 1), first};
+      const LzwEntry& previous = table[prev];
+      const uint64_t prev_head = previous.head;
+      const uint32_t prev_length = previous.length;
+      const uint8_t first = uint8_t(code < next_free ? table[code].head : prev_head);
+      table[next_free] = {
+          prev_length < kHeadBytes ? prev_head | uint64_t{first} << (8 * prev_length) : prev_head,
+          uint16_t(prev), uint16_t(prev_length + 1), first};
       if (++next_free == limit && code_size < kMaxCodeBits) {
         ++code_size;
         limit <<= 1;
@@ -260,7 +318,7 @@ CodesResult DecodeCodes(GifContext& ctx, ImagePlacement& place, int min_code_siz
 
     const uint32_t length = table[code].length;
     if (pos + length <= width) {
-      WriteString(heads, table, code, row + pos);
+      WriteString(table, code, row + pos);
       pos += length;
       if (pos == width) {
         FinishRow(ctx, place);
@@ -271,7 +329,7 @@ CodesResult DecodeCodes(GifContext& ctx, ImagePlacement& place, int min_code_siz
     }
     // The string runs past the end of the row: write it aside and deal it out.
     const uint8_t* src = ctx.spill.data();
-    WriteString(heads, table, code, ctx.spill.data());
+    WriteString(table, code, ctx.spill.data());
     uint32_t left = length;
     while (left > 0) {
       uint32_t count = std::min(left, width - pos);
@@ -289,67 +347,245 @@ CodesResult DecodeCodes(GifContext& ctx, ImagePlacement& place, int min_code_siz
   return {false, pos};
 }
 
-// Decodes one image; when the data stop inside a row, the part of it decoded is kept.
-bool DecodeGifImage(GifContext& ctx, ImagePlacement& place, int min_code_size) {
-  CodesResult result = DecodeCodes(ctx, place, min_code_size);
+// Decodes one image into ctx.target; when the data stop inside a row, the part of it
+// decoded is kept. False when the image is not whole.
+bool DecodeImage(GifContext& ctx, const FrameImage& image) {
+  if (image.width == 0 || image.height == 0) return true;
+  ImagePlacement place;
+  place.left = image.left;
+  place.top = image.top;
+  place.width = image.width;
+  place.height = image.height;
+  place.interlaced = image.interlaced;
+  place.rows_left = image.height;
+  ctx.row.assign(size_t{image.width} + kHeadBytes, 0);
+  CodesResult result = DecodeCodes(ctx, place, image);
   if (result.partial > 0) PutImageRow(ctx, place, result.partial);
   return result.finished;
 }
 
-// Reads one image: descriptor, local colour table, data. False when the block loop must
-// stop (an error, or the file ended).
-bool ReadImage(GifContext& ctx) {
-  ByteReader& in = ctx.in;
-  ImagePlacement place;
-  place.left = in.U16();
-  place.top = in.U16();
-  place.width = in.U16();
-  place.height = in.U16();
-  uint8_t packed = in.U8();
-  if (in.failed()) {
-    ctx.record.complete = false;
-    return false;
-  }
-  if (packed & kColourTableFlag) {
-    Palette local;
-    if (!ReadColourTable(in, packed, ctx.first_image ? &local : nullptr)) {
-      ctx.record.complete = false;
-      return false;
-    }
-    if (ctx.first_image) {
-      ctx.record.palette = local;
-      ctx.have_palette = true;
+// ---------------------------------------------------------------------------------------
+// Where an image's rows go.
+
+// Passes on the runs of a row that are not the transparent index.
+class TransparentRows final : public RowSink {
+ public:
+  TransparentRows(RowSink& out, uint8_t key) : out_(out), key_(key) {}
+  bool Start(uint16_t, uint16_t) override { return true; }
+  void PutRow(uint16_t y, uint16_t x, std::span<const uint8_t> pixels) override {
+    size_t i = 0;
+    while (i < pixels.size()) {
+      while (i < pixels.size() && pixels[i] == key_) ++i;
+      size_t run = i;
+      while (i < pixels.size() && pixels[i] != key_) ++i;
+      if (i > run) out_.PutRow(y, uint16_t(x + run), pixels.subspan(run, i - run));
     }
   }
-  if (!ctx.have_palette) {
-    ctx.record.error = ImageError::kBadHeader;
-    return false;
-  }
-  ctx.first_image = false;
 
-  int min_code_size = in.U8();
-  if (in.failed()) {
-    ctx.record.complete = false;
-    return false;
-  }
-  if (min_code_size < kLowestMinCodeSize || min_code_size > kHighestMinCodeSize) {
-    ctx.record.error = ImageError::kBadCodeSize;
-    return false;
-  }
-  bool whole = JoinSubBlocks(ctx);
+ private:
+  RowSink& out_;
+  uint8_t key_;
+};
 
-  place.interlaced = (packed & kInterlacedFlag) != 0;
-  place.rows_left = place.height;
-  bool decoded = true;
-  if (place.width != 0 && place.height != 0) {
-    ctx.row.assign(size_t{place.width} + kHeadBytes, 0);
-    decoded = DecodeGifImage(ctx, place, min_code_size);
+// The true-colour screen of a frame whose images have tables of their own.
+struct Canvas {
+  uint16_t width = 0;
+  uint16_t height = 0;
+  std::vector<PackedColour> pixels;
+};
+
+// Puts an image's rows into the canvas through its own table, leaving transparent pixels.
+class CanvasRows final : public RowSink {
+ public:
+  CanvasRows(Canvas& canvas, const Palette& palette, const GraphicControl& control)
+      : canvas_(canvas), transparent_(control.transparent), key_(control.transparent_index) {
+    for (size_t i = 0; i < palette.size(); ++i) colours_[i] = PackColour(palette[i]);
   }
-  if (!decoded || !whole) ctx.record.complete = false;
-  return whole;
+  bool Start(uint16_t, uint16_t) override { return true; }
+  void PutRow(uint16_t y, uint16_t x, std::span<const uint8_t> pixels) override {
+    PackedColour* out = canvas_.pixels.data() + size_t{y} * canvas_.width + x;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      if (!transparent_ || pixels[i] != key_) out[i] = colours_[pixels[i]];
+    }
+  }
+
+ private:
+  Canvas& canvas_;
+  std::array<PackedColour, 256> colours_;
+  bool transparent_;
+  uint8_t key_;
+};
+
+// ---------------------------------------------------------------------------------------
+// The first frame.
+
+// The colours of an image: its own table, else the global one, else (a file with no
+// global table) the first image's.
+Palette ImagePalette(const GifContext& ctx, const FrameImage& image) {
+  if (!image.table.empty()) return PaletteOf(image.table);
+  if (ctx.have_global) return PaletteOf(ctx.global_table);
+  return PaletteOf(ctx.frame.front().table);
 }
 
-void ReadBlocks(GifContext& ctx) {
+// The rectangle of an image clipped to the screen, as (left, top, width, height).
+struct Rectangle {
+  uint32_t left, top, width, height;
+};
+
+Rectangle Clipped(const GifContext& ctx, const FrameImage& image) {
+  Rectangle r{image.left, image.top, 0, 0};
+  if (r.left < ctx.screen_width) r.width = std::min<uint32_t>(image.width, ctx.screen_width - r.left);
+  if (r.top < ctx.screen_height) r.height = std::min<uint32_t>(image.height, ctx.screen_height - r.top);
+  return r;
+}
+
+// What an image of the frame does to the final picture. An image that is restored to
+// what was before it once it has been shown leaves nothing for the next one to see, and
+// one restored to the background leaves only its rectangle in colour 0, so neither is
+// decoded unless it is the frame's last.
+enum class ImageStep { kDraw, kClear, kSkip };
+
+ImageStep StepOf(const GifContext& ctx, size_t i) {
+  if (i + 1 == ctx.frame.size()) return ImageStep::kDraw;
+  const uint8_t disposal = ctx.frame[i].control.disposal;
+  if (disposal == kToPrevious) return ImageStep::kSkip;
+  if (disposal == kToBackground) return ImageStep::kClear;
+  return ImageStep::kDraw;
+}
+
+// Every image of the frame shares one palette: rows go straight to the sink.
+void ComposeIndexed(GifContext& ctx) {
+  for (size_t i = 0; i < ctx.frame.size(); ++i) {
+    const FrameImage& image = ctx.frame[i];
+    switch (StepOf(ctx, i)) {
+      case ImageStep::kSkip:
+        break;
+      case ImageStep::kClear: {
+        const Rectangle r = Clipped(ctx, image);
+        const std::vector<uint8_t> zeros(r.width, 0);
+        for (uint32_t y = 0; y < r.height && r.width > 0; ++y) {
+          ctx.sink.PutRow(uint16_t(r.top + y), uint16_t(r.left), zeros);
+        }
+        break;
+      }
+      case ImageStep::kDraw: {
+        TransparentRows transparent(ctx.sink, image.control.transparent_index);
+        ctx.target = image.control.transparent ? static_cast<RowSink*>(&transparent) : &ctx.sink;
+        if (!DecodeImage(ctx, image)) ctx.record.complete = false;
+        break;
+      }
+    }
+  }
+}
+
+// The images' palettes differ: compose in true colour, then make a palette for it.
+bool ComposeTrueColour(GifContext& ctx) {
+  Canvas canvas;
+  canvas.width = ctx.screen_width;
+  canvas.height = ctx.screen_height;
+  const uint64_t size = uint64_t{canvas.width} * canvas.height;
+  if (size > kGifMaxTrueColourPixels) return false;
+  const Palette base = ctx.have_global ? PaletteOf(ctx.global_table) : PaletteOf(ctx.frame[0].table);
+  const PackedColour background = PackColour(base[0]);
+  canvas.pixels.assign(size, background);
+
+  for (size_t i = 0; i < ctx.frame.size(); ++i) {
+    const FrameImage& image = ctx.frame[i];
+    switch (StepOf(ctx, i)) {
+      case ImageStep::kSkip:
+        break;
+      case ImageStep::kClear: {
+        const Rectangle r = Clipped(ctx, image);
+        for (uint32_t y = 0; y < r.height; ++y) {
+          PackedColour* line = canvas.pixels.data() + size_t{r.top + y} * canvas.width + r.left;
+          std::fill(line, line + r.width, background);
+        }
+        break;
+      }
+      case ImageStep::kDraw: {
+        CanvasRows rows(canvas, ImagePalette(ctx, image), image.control);
+        ctx.target = &rows;
+        if (!DecodeImage(ctx, image)) ctx.record.complete = false;
+        break;
+      }
+    }
+  }
+
+  ColourHistogram histogram;
+  for (PackedColour colour : canvas.pixels) histogram.Add(colour);
+  const ColourMap map = QuantiseColours(histogram);
+  ctx.record.palette = map.palette;
+  std::vector<uint8_t> row(canvas.width);
+  for (uint32_t y = 0; y < canvas.height; ++y) {
+    const PackedColour* line = canvas.pixels.data() + size_t{y} * canvas.width;
+    for (uint32_t x = 0; x < canvas.width; ++x) row[x] = map.index[line[x]];
+    ctx.sink.PutRow(uint16_t(y), 0, row);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The scan of the blocks.
+
+// Reads a Graphic Control Extension after its label; the rest of its sub-blocks are
+// passed over. False when the file ends first.
+bool ReadGraphicControl(ByteReader& in, GraphicControl& control) {
+  uint8_t count = in.U8();
+  if (in.failed()) return false;
+  if (count == 0) return true;
+  std::span<const uint8_t> bytes = in.Bytes(count);
+  if (in.failed()) return false;
+  if (count >= kGraphicControlBytes) {
+    control.disposal = uint8_t(bytes[0] >> kDisposalShift & kDisposalMask);
+    control.transparent = (bytes[0] & kTransparencyFlag) != 0;
+    control.delay = uint16_t(bytes[1] | bytes[2] << 8);
+    control.transparent_index = bytes[3];
+  }
+  return SkipSubBlocks(in);
+}
+
+// Reads one image's descriptor, table and code size; an image of the first frame joins
+// ctx.frame. Its data sub-blocks are passed over. False when the block loop must stop (an
+// error, or the file ended).
+bool ScanImage(GifContext& ctx, const GraphicControl& control) {
+  ByteReader& in = ctx.in;
+  FrameImage image;
+  image.left = in.U16();
+  image.top = in.U16();
+  image.width = in.U16();
+  image.height = in.U16();
+  uint8_t packed = in.U8();
+  if (packed & kColourTableFlag) image.table = in.Bytes(TableBytes(packed));
+  image.min_code_size = in.U8();
+  if (in.failed()) {
+    ctx.record.complete = false;
+    return false;
+  }
+  image.interlaced = (packed & kInterlacedFlag) != 0;
+  image.control = control;
+  image.data = in.position();
+
+  if (!ctx.frame_done) {
+    if (image.table.empty() && !ctx.have_global && ctx.frame.empty()) {
+      ctx.record.error = ImageError::kBadHeader;
+      return false;
+    }
+    if (image.min_code_size < kLowestMinCodeSize || image.min_code_size > kHighestMinCodeSize) {
+      ctx.record.error = ImageError::kBadCodeSize;
+      return false;
+    }
+    ctx.frame.push_back(image);
+    ctx.frame_done = control.delay != 0;
+  }
+  if (!SkipSubBlocks(in)) {
+    ctx.record.complete = false;
+    return false;
+  }
+  return true;
+}
+
+void ScanBlocks(GifContext& ctx) {
+  GraphicControl control;  // the control block waiting for the next image
   while (true) {
     uint8_t introducer = ctx.in.U8();
     if (ctx.in.failed()) {
@@ -359,16 +595,22 @@ void ReadBlocks(GifContext& ctx) {
     switch (introducer) {
       case kTrailer:
         return;
-      case kExtensionIntroducer:
-        // No extension changes the picture: the label and every sub-block are passed over.
-        ctx.in.U8();
-        if (!SkipSubBlocks(ctx.in)) {
+      case kExtensionIntroducer: {
+        // Only the Graphic Control Extension changes the picture; every other one is
+        // passed over, label and sub-blocks.
+        uint8_t label = ctx.in.U8();
+        bool read = label == kGraphicControlLabel ? ReadGraphicControl(ctx.in, control)
+                                                  : SkipSubBlocks(ctx.in);
+        if (!read) {
           ctx.record.complete = false;
           return;
         }
+        if (label == kPlainTextLabel) control = {};
         break;
+      }
       case kImageSeparator:
-        if (!ReadImage(ctx)) return;
+        if (!ScanImage(ctx, control)) return;
+        control = {};
         break;
       default:
         break;  // a stray byte between blocks is passed over
@@ -393,8 +635,8 @@ bool ReadGifHeader(GifContext& ctx, std::span<const uint8_t> file) {
   uint8_t packed = in.U8();
   in.Skip(kHeaderBytes - 11);  // background colour index, pixel aspect ratio
   if (!in.failed() && (packed & kColourTableFlag)) {
-    ReadColourTable(in, packed, &ctx.record.palette);
-    ctx.have_palette = true;
+    ctx.global_table = in.Bytes(TableBytes(packed));
+    ctx.have_global = true;
   }
   if (in.failed()) {
     ctx.record.error = ImageError::kReadPastEnd;
@@ -419,14 +661,29 @@ ImageRecord DecodeGif(std::span<const uint8_t> file, RowSink& sink) {
   ImageRecord record;
   auto ctx = std::make_unique<GifContext>(file, sink, record);
   if (!ReadGifHeader(*ctx, file)) return record;
+  ScanBlocks(*ctx);
+  if (record.error == ImageError::kNone && !ctx->have_global && ctx->frame.empty()) {
+    record.error = ImageError::kBadHeader;
+  }
+  if (record.error != ImageError::kNone) return record;
   if (!sink.Start(record.width, record.height)) {
     record.error = ImageError::kNoMemory;
     return record;
   }
-  ctx->data.reserve(ctx->in.remaining() + kDataPadding);
-  ReadBlocks(*ctx);
-  if (record.error == ImageError::kNone && !ctx->have_palette) {
-    record.error = ImageError::kBadHeader;
+  if (ctx->frame.empty()) {
+    record.palette = PaletteOf(ctx->global_table);
+    return record;
+  }
+
+  const Palette first = ImagePalette(*ctx, ctx->frame.front());
+  const bool one_palette =
+      std::all_of(ctx->frame.begin() + 1, ctx->frame.end(),
+                  [&](const FrameImage& image) { return ImagePalette(*ctx, image) == first; });
+  if (one_palette) {
+    record.palette = first;
+    ComposeIndexed(*ctx);
+  } else if (!ComposeTrueColour(*ctx)) {
+    record.error = ImageError::kNoMemory;
   }
   return record;
 }

@@ -1,16 +1,30 @@
 #pragma once
-// GIF reader (GIF87a and GIF89a). The picture is the logical screen: every image of the
-// file is drawn into it at its own position, clipped to the screen, a later image over an
-// earlier one; pixels no image covers stay colour 0. The palette is the first image's
-// local colour table when it has one, else the global table; the colours are the file's
-// 8-bit values shifted right by 2.
+// GIF reader (GIF87a and GIF89a). The picture is the logical screen showing the file's
+// first frame: the images up to and including the first whose Graphic Control Extension
+// gives a delay other than 0 (every image when none does). Each is drawn at its place,
+// clipped to the screen, over what is beneath; its transparent pixels leave what is
+// beneath; between two images of the frame the earlier one's disposal is honoured
+// (restore to background: colour 0 over its rectangle; restore to previous: what was
+// there before it). Pixels no image covers are colour 0. Images after the first frame are
+// passed over through their sub-blocks, never decoded.
+//
+// The palette: when every image of the frame has the same colours (its local table, else
+// the global one), that table, as the file gives it (8-bit values shifted right by 2).
+// When they differ, the frame is composed in true colour, colour 0 of the global table
+// (else of the first image's) as background, and the palette is made from the colours
+// the frame really shows: exact for 256 or fewer, else by QuantiseColours.
 //
 // Faults in the data end decoding without an error and keep what was decoded, with
 // ImageRecord::complete false: a file that ends before the trailer, a data code above the
 // next free code, a code right after a clear code that is not a root. Errors: a signature
 // other than "GIF87a"/"GIF89a" or no colour table at all (kBadHeader), a minimum code size
-// outside 2..9 (kBadCodeSize), a file cut inside the 13-byte header or the global table
-// (kReadPastEnd).
+// outside 2..9 in an image of the frame (kBadCodeSize), a file cut inside the 13-byte
+// header or the global table (kReadPastEnd), a true-colour frame larger than
+// kGifMaxTrueColourPixels (kNoMemory).
+//
+// Memory: the decoder reads the codes from the file's sub-blocks where they are; beyond the
+// file and the picture it holds one image row and the string table (and, for a true-colour
+// frame, four bytes a pixel of the screen).
 
 #include <cstdint>
 #include <span>
@@ -18,6 +32,8 @@
 #include "viewers/decode/image_record.h"
 
 namespace viewers {
+
+inline constexpr uint64_t kGifMaxTrueColourPixels = uint64_t{1} << 24;
 
 // True when the first six bytes are "GIF87a" or "GIF89a".
 bool IsGifSignature(std::span<const uint8_t> head);

@@ -44,6 +44,7 @@ enum class ImageError : uint16_t {
   kBadScreenMode = 302,  // a screen image's mode byte names none of its five modes
   kBadPicture = 303,     // a PIC file of the wrong size or signature
   kBadPalette = 304,     // a PAL file of the wrong size or with a value above 63
+  kBadLayout = 305,      // a PCX file of a bits-per-pixel and plane count no PCX kind has
 };
 
 struct ImageRecord {
@@ -53,7 +54,7 @@ struct ImageRecord {
   // Entries the file does not give are 0.
   Palette palette{};
   // Decoded bytes per PCX scan line (planes x bytes per plane); 0 for other formats.
-  uint16_t scan_line_bytes = 0;
+  uint32_t scan_line_bytes = 0;
   // False when decoding stopped early because the data were cut short or broken; what was
   // decoded before that point is kept, the rest of the picture is colour 0.
   bool complete = true;

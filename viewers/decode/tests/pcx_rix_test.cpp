@@ -2,6 +2,8 @@
 // hand-made files for the run-length rules, the stops and the RIX layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,16 +108,116 @@ INSTANTIATE_TEST_SUITE_P(Netpbm, PcxToolTest, ::testing::ValuesIn(kPcxToolCases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
+// Every PCX kind, written by netpbm's ppmtopcx or ImageMagick and read back by the same
+// tool (pcxtoppm, convert). Each pixel's colour, palette[index], is compared with the
+// readback's 8-bit colour shifted to the DAC's 0..63 scale. Paletted kinds, and true-colour
+// files of 256 colours or fewer, must match exactly. A true-colour file of more colours goes
+// through the quantiser; its error is measured per component on the 0..63 scale: the mean
+// absolute error over all components of all pixels must stay within 1.5 (these plasma
+// pictures, of thousands of colours, come out at 1.1 to 1.3) and no component may be off
+// by more than 12 (they reach 6 to 9).
+
+struct PcxKindCase {
+  const char* name;
+  const char* tool;    // "netpbm" or "convert"
+  const char* writer;  // writes @OUT@ from a plasma of the case's size
+  uint32_t width, height;
+  uint8_t bits, planes;  // what the header must say, so the fixture is of its kind
+  bool exact;
+};
+
+const PcxKindCase kPcxKindCases[] = {
+    {"OneBitNetpbm", "netpbm", "-colors 2 ppm:- | ppmtopcx -quiet -packed", 13, 5, 1, 1, true},
+    {"TwoBitNetpbm", "netpbm", "-colors 4 ppm:- | ppmtopcx -quiet -packed", 21, 7, 2, 1, true},
+    {"FourBitNetpbm", "netpbm", "-colors 16 ppm:- | ppmtopcx -quiet -packed", 15, 9, 4, 1, true},
+    {"SixteenColourPlanesNetpbm", "netpbm", "-colors 16 ppm:- | ppmtopcx -quiet", 29, 11, 1, 4,
+     true},
+    {"EightBitNetpbm", "netpbm", "-colors 200 ppm:- | ppmtopcx -quiet -8bit", 37, 13, 8, 1, true},
+    {"EightBitWideLineNetpbm", "netpbm", "-colors 256 ppm:- | ppmtopcx -quiet -8bit", 3001, 3, 8,
+     1, true},
+    {"TrueColourFewColoursNetpbm", "netpbm", "-colors 200 ppm:- | ppmtopcx -quiet -24bit", 40, 30,
+     8, 3, true},
+    {"TrueColourNetpbm", "netpbm", "ppm:- | ppmtopcx -quiet -24bit", 160, 120, 8, 3, false},
+    {"TrueColourWideLineNetpbm", "netpbm", "ppm:- | ppmtopcx -quiet -24bit", 1500, 20, 8, 3,
+     false},
+    {"EightBitImageMagick", "convert", "-colors 256 pcx:@OUT@", 33, 17, 8, 1, true},
+    {"TrueColourImageMagick", "convert", "pcx:@OUT@", 150, 100, 8, 3, false},
+    {"TrueColourWithAlphaImageMagick", "convert",
+     "-alpha set -channel A -evaluate set 50% +channel pcx:@OUT@", 90, 70, 8, 4, false},
+};
+
+void PrintTo(const PcxKindCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PcxKindTest : public ::testing::TestWithParam<PcxKindCase> {};
+
+TEST_P(PcxKindTest, ShowsTheColoursItsToolReadsBack) {
+  const PcxKindCase& c = GetParam();
+  const bool netpbm = std::string(c.tool) == "netpbm";
+  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick not installed";
+  if (netpbm && (!HaveTool("ppmtopcx") || !HaveTool("pcxtoppm"))) GTEST_SKIP() << "no netpbm";
+  Scratch scratch;
+  std::string writer = c.writer;
+  const std::string out = scratch.Path("in.pcx");
+  if (netpbm) {
+    writer += " > " + out;
+  } else {
+    writer.replace(writer.find("@OUT@"), 5, out);
+  }
+  ASSERT_TRUE(RunShell("convert -seed " + std::to_string(c.width) + " -size " +
+                       std::to_string(c.width) + "x" + std::to_string(c.height) +
+                       " plasma:fractal " + writer));
+  const std::string back = scratch.Path("back.ppm");
+  ASSERT_TRUE(RunShell(netpbm ? "pcxtoppm -quiet " + out + " > " + back
+                              : "convert " + out + " ppm:" + back));
+  std::vector<uint8_t> file = test::ReadBytes(scratch.File("in.pcx"));
+  ASSERT_GT(file.size(), kPcxHeaderBytes);
+  ASSERT_EQ(file[3], c.bits);
+  ASSERT_EQ(file[65], c.planes);
+  test::RgbPicture readback = test::ParsePpm(test::ReadBytes(scratch.File("back.ppm")));
+  ASSERT_TRUE(readback.ok);
+
+  ImageRecord record = DecodePcx(file);
+  ASSERT_EQ(record.error, ImageError::kNone);
+  EXPECT_TRUE(record.complete);
+  ASSERT_EQ(record.width, c.width);
+  ASSERT_EQ(record.height, c.height);
+  ASSERT_EQ(readback.width * readback.height, record.pixels.size());
+  uint64_t error_sum = 0;
+  int worst = 0;
+  for (size_t i = 0; i < record.pixels.size(); ++i) {
+    const Rgb& colour = record.palette[record.pixels[i]];
+    const int shown[3] = {colour.red, colour.green, colour.blue};
+    for (int k = 0; k < 3; ++k) {
+      const int error = std::abs(shown[k] - (readback.rgb[3 * i + k] >> 2));
+      error_sum += uint64_t(error);
+      worst = std::max(worst, error);
+    }
+    if (c.exact && worst != 0) FAIL() << "pixel " << i << " index " << int(record.pixels[i]);
+  }
+  const double mean = double(error_sum) / double(3 * record.pixels.size());
+  RecordProperty("mean_error", std::to_string(mean));
+  EXPECT_LE(mean, 1.5);
+  EXPECT_LE(worst, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, PcxKindTest, ::testing::ValuesIn(kPcxKindCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
 // Hand-made PCX files.
 
 struct PcxFile {
   uint16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  uint8_t bits = 8;
   uint8_t planes = 1;
   uint16_t bytes_per_plane = 1;
   std::vector<uint8_t> data;
   bool palette_marker = true;    // the 0Ch byte writers put before the palette
   uint8_t palette_value = 0x40;  // every palette byte, unless set below
   std::vector<uint8_t> palette;  // when not empty: the last 768 bytes
+  std::vector<uint8_t> header_palette;  // up to 48 bytes at offset 16
 };
 
 std::vector<uint8_t> Build(const PcxFile& pcx) {
@@ -123,7 +225,8 @@ std::vector<uint8_t> Build(const PcxFile& pcx) {
   out[0] = 0x0A;
   out[1] = 5;
   out[2] = 1;
-  out[3] = 8;
+  out[3] = pcx.bits;
+  std::copy(pcx.header_palette.begin(), pcx.header_palette.end(), out.begin() + 16);
   auto put16 = [&out](size_t at, uint16_t v) {
     out[at] = uint8_t(v);
     out[at + 1] = uint8_t(v >> 8);
@@ -185,9 +288,6 @@ std::vector<PcxCase> PcxCases() {
                    2,
                    {1, 2, 3, 4},
                    true});
-  PcxFile planes = Sized(3, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8});
-  planes.planes = 2;
-  cases.push_back({"TwoPlanesKeepTheFirstWidthBytes", planes, 3, 2, {1, 2, 3, 5, 6, 7}, true});
   cases.push_back({"WidthPastTheScanLineIsZero",
                    Sized(4, 2, 2, {1, 2, 3, 4}),
                    4,
@@ -212,15 +312,38 @@ std::vector<PcxCase> PcxCases() {
   kept[770] = 0;
   cases.push_back({"FileEndsInsideARun", cut_run, 2, 1000, kept, false});
 
-  cases.push_back({"ScanLineLongerThanTheBuffer",
-                   Sized(2, 1, uint16_t(kPcxLineBufferBytes + 1), {1, 2}),
-                   2,
-                   1,
-                   {0, 0},
-                   false});
-  PcxFile no_planes = Sized(2, 1, 2, {1, 2});
-  no_planes.planes = 0;
-  cases.push_back({"NoPlanes", no_planes, 2, 1, {0, 0}, false});
+  // 1025 bytes: the first two, then runs of 63 x 16 and 15.
+  std::vector<uint8_t> long_line = {1, 2};
+  for (int i = 0; i < 16; ++i) long_line.insert(long_line.end(), {0xFF, 9});
+  long_line.insert(long_line.end(), {0xCF, 9});
+  cases.push_back({"ScanLineLongerThan1024Bytes", Sized(2, 1, 1025, long_line), 2, 1, {1, 2}, true});
+
+  // Packed and planar kinds: pixels leftmost in the high bits, padding bits dropped.
+  PcxFile one_bit = Sized(10, 1, 2, {0xA5, 0x40});
+  one_bit.bits = 1;
+  cases.push_back({"OneBitPixels", one_bit, 10, 1, {1, 0, 1, 0, 0, 1, 0, 1, 0, 1}, true});
+  PcxFile two_bit = Sized(5, 1, 2, {0x1B, 0x80});
+  two_bit.bits = 2;
+  cases.push_back({"TwoBitPixels", two_bit, 5, 1, {0, 1, 2, 3, 2}, true});
+  PcxFile four_bit = Sized(3, 1, 2, {0x12, 0x30});
+  four_bit.bits = 4;
+  cases.push_back({"FourBitPixels", four_bit, 3, 1, {1, 2, 3}, true});
+  // Four planes of one byte: plane p gives bit p. A run of 0Fh covers all four planes of
+  // the first line; a run of 40h goes from the second line's plane 1 to the third's plane 1.
+  PcxFile planar = Sized(8, 3, 1, {0xC4, 0x0F, 0x80, 0xC5, 0x40, 0x00, 0x01});
+  planar.bits = 1;
+  planar.planes = 4;
+  cases.push_back({"RunsAcrossPlanesAndLines",
+                   planar,
+                   8,
+                   3,
+                   {0, 0, 0, 0, 15, 15, 15, 15, 1, 14, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 8},
+                   true});
+  PcxFile wide = Sized(20, 1, 1, {0xC1, 0xFF});
+  wide.bits = 1;
+  std::vector<uint8_t> wide_pixels(20, 0);
+  std::fill(wide_pixels.begin(), wide_pixels.begin() + 8, 1);
+  cases.push_back({"PixelsPastTheLineAreZero", wide, 20, 1, wide_pixels, true});
   return cases;
 }
 
@@ -268,24 +391,97 @@ TEST(PcxHandMade, RandomTokensOnWideLines) {
   }
 }
 
-TEST(PcxHandMade, PaletteIsTheLast768BytesWithOrWithoutMarker) {
+TEST(PcxHandMade, EightBitPaletteFollowsTheMarkerElseGreyRamp) {
   for (bool marker : {true, false}) {
+    SCOPED_TRACE(marker);
     PcxFile pcx = Sized(1, 1, 1, {3});
     pcx.palette_marker = marker;
     for (int i = 0; i < 768; ++i) pcx.palette.push_back(uint8_t(i * 5));
     ImageRecord record = DecodePcx(Build(pcx));
-    EXPECT_EQ(record.palette[0], (Rgb{0, 1, 2}));
-    EXPECT_EQ(record.palette[255],
-              (Rgb{uint8_t((765 * 5 & 255) >> 2), uint8_t((766 * 5 & 255) >> 2),
-                   uint8_t((767 * 5 & 255) >> 2)}));
+    if (marker) {
+      EXPECT_EQ(record.palette[0], (Rgb{0, 1, 2}));
+      EXPECT_EQ(record.palette[255],
+                (Rgb{uint8_t((765 * 5 & 255) >> 2), uint8_t((766 * 5 & 255) >> 2),
+                     uint8_t((767 * 5 & 255) >> 2)}));
+    } else {
+      EXPECT_EQ(record.palette[0], (Rgb{0, 0, 0}));
+      EXPECT_EQ(record.palette[130], (Rgb{32, 32, 32}));
+      EXPECT_EQ(record.palette[255], (Rgb{63, 63, 63}));
+    }
+  }
+}
+
+// The header palette's 16 colours for the packed and planar kinds; black and white for a
+// one-bit file whose first two entries are alike.
+TEST(PcxHandMade, HeaderPaletteForFewColours) {
+  std::vector<uint8_t> header(48);
+  for (int i = 0; i < 48; ++i) header[size_t(i)] = uint8_t(4 * i);
+  struct Kind {
+    uint8_t bits, planes;
+    int colours;
+  };
+  for (Kind kind : {Kind{1, 1, 2}, Kind{2, 1, 4}, Kind{4, 1, 16}, Kind{1, 4, 16}}) {
+    SCOPED_TRACE(int(kind.bits) * 10 + kind.planes);
+    PcxFile pcx = Sized(1, 1, 1, std::vector<uint8_t>(kind.planes, 0));
+    pcx.bits = kind.bits;
+    pcx.planes = kind.planes;
+    pcx.header_palette = header;
+    ImageRecord record = DecodePcx(Build(pcx));
+    ASSERT_EQ(record.error, ImageError::kNone);
+    for (int i = 0; i < 16; ++i) {
+      const Rgb expected =
+          i < kind.colours ? Rgb{uint8_t(3 * i), uint8_t(3 * i + 1), uint8_t(3 * i + 2)} : Rgb{};
+      EXPECT_EQ(record.palette[size_t(i)], expected) << i;
+    }
+  }
+  PcxFile mono = Sized(1, 1, 1, {0});
+  mono.bits = 1;
+  ImageRecord record = DecodePcx(Build(mono));
+  EXPECT_EQ(record.palette[0], (Rgb{0, 0, 0}));
+  EXPECT_EQ(record.palette[1], (Rgb{63, 63, 63}));
+}
+
+// Red, green and blue planes (and an alpha plane not used); a run crosses from red into
+// green. Three colours: an exact palette.
+TEST(PcxHandMade, TrueColourPlanes) {
+  for (uint8_t planes : {3, 4}) {
+    SCOPED_TRACE(int(planes));
+    std::vector<uint8_t> data = {0xC3, 200, 40, 0x80, 0xC1, 0xFC};
+    if (planes == 4) data.insert(data.end(), {7, 7});
+    PcxFile pcx = Sized(2, 1, 2, data);
+    pcx.planes = planes;
+    ImageRecord record = DecodePcx(Build(pcx));
+    ASSERT_EQ(record.error, ImageError::kNone);
+    EXPECT_TRUE(record.complete);
+    ASSERT_EQ(record.pixels.size(), 2u);
+    EXPECT_EQ(record.palette[record.pixels[0]], (Rgb{50, 50, 32}));
+    EXPECT_EQ(record.palette[record.pixels[1]], (Rgb{50, 10, 63}));
+  }
+}
+
+TEST(PcxHandMade, OtherKindsAreRefused) {
+  struct Kind {
+    uint8_t bits, planes;
+  };
+  for (Kind kind : {Kind{8, 2}, Kind{8, 0}, Kind{1, 2}, Kind{1, 3}, Kind{4, 4}, Kind{2, 4},
+                    Kind{16, 1}, Kind{0, 1}, Kind{8, 5}}) {
+    SCOPED_TRACE(int(kind.bits) * 10 + kind.planes);
+    PcxFile pcx = Sized(2, 1, 2, {1, 2, 3, 4});
+    pcx.bits = kind.bits;
+    pcx.planes = kind.planes;
+    ImageRecord record = DecodePcx(Build(pcx));
+    EXPECT_EQ(record.error, ImageError::kBadLayout);
+    EXPECT_TRUE(record.pixels.empty());
   }
 }
 
 TEST(PcxHandMade, ShortFilesAndRefusedStore) {
   std::vector<uint8_t> file = Build(Sized(2, 2, 2, {1, 2, 3, 4}));
   EXPECT_EQ(DecodePcx(std::span(file).first(100)).error, ImageError::kReadPastEnd);
-  EXPECT_EQ(DecodePcx(std::span(file).first(767)).error, ImageError::kReadPastEnd);
-  EXPECT_EQ(DecodePcx(std::span(file).first(768)).error, ImageError::kNone);
+  EXPECT_EQ(DecodePcx(std::span(file).first(127)).error, ImageError::kReadPastEnd);
+  ImageRecord header_only = DecodePcx(std::span(file).first(128));
+  EXPECT_EQ(header_only.error, ImageError::kNone);
+  EXPECT_FALSE(header_only.complete);
   EXPECT_EQ(DecodePcx(file, DecodeLimits{3}).error, ImageError::kNoMemory);
 }
 
