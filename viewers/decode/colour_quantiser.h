@@ -42,8 +42,8 @@ class ColourHistogram {
 };
 
 struct ColourMap {
-  Palette palette{};  // entries past the colours used are 0
-  uint16_t colours = 0;  // palette entries used
+  Palette palette{};           // entries past the colours used are 0
+  uint16_t colours = 0;        // palette entries used
   std::vector<uint8_t> index;  // palette index of every packed colour the histogram had
 };
 

@@ -61,9 +61,9 @@ constexpr uint8_t kTransparencyFlag = 0x01;
 constexpr int kDisposalShift = 2;
 constexpr uint8_t kDisposalMask = 0x07;
 enum Disposal : uint8_t {
-  kKeep = 1,            // 0 (none said) and 1 leave the image in place; so do 4..7
-  kToBackground = 2,    // its rectangle becomes colour 0
-  kToPrevious = 3,      // the screen goes back to what it was before the image
+  kKeep = 1,          // 0 (none said) and 1 leave the image in place; so do 4..7
+  kToBackground = 2,  // its rectangle becomes colour 0
+  kToPrevious = 3,    // the screen goes back to what it was before the image
 };
 
 // An interlaced image stores every 8th row from row 0, then every 8th from 4, every 4th
@@ -129,9 +129,9 @@ struct GifContext {
   std::span<const uint8_t> global_table;  // empty when the file has none
   bool have_global = false;
   std::vector<FrameImage> frame;
-  bool frame_done = false;  // an image with a delay has ended the first frame
+  bool frame_done = false;    // an image with a delay has ended the first frame
   RowSink* target = nullptr;  // where the image being decoded puts its rows
-  std::vector<uint8_t> row;  // the image row being assembled, then kHeadBytes of slack
+  std::vector<uint8_t> row;   // the image row being assembled, then kHeadBytes of slack
   std::array<uint8_t, kTableSize + kHeadBytes> spill;  // a string that runs past the row
   std::array<LzwEntry, kTableSize> table;
 };
@@ -434,8 +434,10 @@ struct Rectangle {
 
 Rectangle Clipped(const GifContext& ctx, const FrameImage& image) {
   Rectangle r{image.left, image.top, 0, 0};
-  if (r.left < ctx.screen_width) r.width = std::min<uint32_t>(image.width, ctx.screen_width - r.left);
-  if (r.top < ctx.screen_height) r.height = std::min<uint32_t>(image.height, ctx.screen_height - r.top);
+  if (r.left < ctx.screen_width)
+    r.width = std::min<uint32_t>(image.width, ctx.screen_width - r.left);
+  if (r.top < ctx.screen_height)
+    r.height = std::min<uint32_t>(image.height, ctx.screen_height - r.top);
   return r;
 }
 
@@ -485,7 +487,8 @@ bool ComposeTrueColour(GifContext& ctx) {
   canvas.height = ctx.screen_height;
   const uint64_t size = uint64_t{canvas.width} * canvas.height;
   if (size > kGifMaxTrueColourPixels) return false;
-  const Palette base = ctx.have_global ? PaletteOf(ctx.global_table) : PaletteOf(ctx.frame[0].table);
+  const Palette base =
+      ctx.have_global ? PaletteOf(ctx.global_table) : PaletteOf(ctx.frame[0].table);
   const PackedColour background = PackColour(base[0]);
   canvas.pixels.assign(size, background);
 

@@ -51,8 +51,8 @@ struct KindRow {
 };
 
 constexpr KindRow kKinds[] = {
-    {1, 1, PcxKind::kPacked},  {2, 1, PcxKind::kPacked},  {4, 1, PcxKind::kPacked},
-    {1, 4, PcxKind::kPlanar},  {8, 1, PcxKind::kIndexed}, {8, 3, PcxKind::kTrueColour},
+    {1, 1, PcxKind::kPacked},     {2, 1, PcxKind::kPacked},  {4, 1, PcxKind::kPacked},
+    {1, 4, PcxKind::kPlanar},     {8, 1, PcxKind::kIndexed}, {8, 3, PcxKind::kTrueColour},
     {8, 4, PcxKind::kTrueColour},
 };
 
@@ -278,7 +278,8 @@ bool DecodeTrueColour(std::span<const uint8_t> file, const PcxLayout& layout, Ro
   const uint32_t covered = CoveredPixels(layout);
   ColourHistogram histogram;
   DecodeRows(file, layout, [&](uint32_t, const uint8_t* line) {
-    for (uint32_t x = 0; x < covered; ++x) histogram.Add(TrueColourPixel(line, layout.plane_bytes, x));
+    for (uint32_t x = 0; x < covered; ++x)
+      histogram.Add(TrueColourPixel(line, layout.plane_bytes, x));
     for (uint32_t x = covered; x < layout.width; ++x) histogram.Add(0);
   });
   const ColourMap map = QuantiseColours(histogram);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -35,14 +36,30 @@ long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& 
   return it.first == a.end() ? -1 : long(it.first - a.begin());
 }
 
+// Index of the first pixel whose colour differs, or -1.
+long FirstColourDifference(const ImageRecord& record, const std::vector<Rgb>& colours) {
+  if (record.pixels.size() != colours.size())
+    return long(std::min(record.pixels.size(), colours.size()));
+  for (size_t i = 0; i < colours.size(); ++i) {
+    if (!(record.palette[record.pixels[i]] == colours[i])) return long(i);
+  }
+  return -1;
+}
+
+// Files of one palette must give its indices and the palette as they stand; files whose
+// images have tables of their own, every pixel's colour (the palette is made anew).
 void ExpectSameAsReadback(const ImageRecord& record, const GifReadback& readback) {
   ASSERT_TRUE(readback.ok);
   EXPECT_EQ(record.error, ImageError::kNone);
   EXPECT_TRUE(record.complete);
   EXPECT_EQ(record.width, readback.width);
   EXPECT_EQ(record.height, readback.height);
-  EXPECT_EQ(record.palette, readback.palette);
-  EXPECT_EQ(FirstDifference(record.pixels, readback.pixels), -1);
+  if (readback.one_palette) {
+    EXPECT_EQ(record.palette, readback.palette);
+    EXPECT_EQ(FirstDifference(record.pixels, readback.pixels), -1);
+  } else {
+    EXPECT_EQ(FirstColourDifference(record, readback.colours), -1);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -191,6 +208,138 @@ TEST(GifNoGlobalTable, FirstImageTableIsThePalette) {
   GifReadback readback = test::ReadBackGif(scratch, "in.gif");
   ExpectSameAsReadback(DecodeGif(file), readback);
   EXPECT_EQ(readback.palette[2], (Rgb{0, 0, 63}));
+}
+
+// ---------------------------------------------------------------------------------------
+// The first frame of files with Graphic Control Extensions, written by gifbuild and
+// compared with the frame ImageMagick composes (-coalesce), laid on colour 0 of the global
+// table where it is transparent. Exact cases must match colour for colour; the case of
+// more than 256 colours is measured as the PCX true-colour files are: mean absolute error
+// per component on the 0..63 scale within 1.5, none off by more than 12.
+
+// Screen 6 x 4 over a global table: a (10, 20, 30) the background, b red, c green, d blue.
+const std::string kScreen =
+    "screen width 6\nscreen height 4\nscreen map\n\trgb 10 20 30 is a\n\trgb 255 0 0 is b\n"
+    "\trgb 0 255 0 is c\n\trgb 0 0 255 is d\nend\n";
+
+std::string Control(int disposal, int delay, int transparent) {
+  return "graphics control\n\tdisposal mode " + std::to_string(disposal) +
+         "\n\tuser input flag off\n\tdelay " + std::to_string(delay) + "\n\ttransparent index " +
+         std::to_string(transparent) + "\nend\n";
+}
+
+const std::string kFullRed = "image\nimage bits 6 by 4\nbbbbbb\nbbbbbb\nbbbbbb\nbbbbbb\n";
+const std::string kGreenBox = "image\nimage left 1\nimage top 1\nimage bits 3 by 2\nccc\nccc\n";
+// Blue with see-through holes (index 0) at (3, 2) .. (5, 3), running off the right edge.
+const std::string kHoledBlue = "image\nimage left 3\nimage top 2\nimage bits 4 by 2\ndada\nadad\n";
+
+// A tile of the screen with a table of its own: colours key0, key1 of (r, g, b) values.
+std::string OwnTableTile(int left, int top, const char* rows, int r, int g, int b) {
+  return "image\nimage left " + std::to_string(left) + "\nimage top " + std::to_string(top) +
+         "\nimage map\n\trgb " + std::to_string(r) + " " + std::to_string(g) + " " +
+         std::to_string(b) + " is x\n\trgb " + std::to_string(255 - r) + " " + std::to_string(b) +
+         " " + std::to_string(g) + " is y\nend\nimage bits 3 by 2\n" + rows;
+}
+
+// Four 16 x 16 tiles on a 32 x 32 screen, each with a table of 256 colours of its own
+// (1024 colours in all, a smooth spread as in a tiled photograph).
+std::string ManyColourTiles() {
+  std::string text =
+      "screen width 32\nscreen height 32\nscreen map\n\trgb 0 0 0\n\trgb 255 255 255\nend\n";
+  for (int t = 0; t < 4; ++t) {
+    text += "image\nimage left " + std::to_string(16 * (t % 2)) + "\nimage top " +
+            std::to_string(16 * (t / 2)) + "\nimage map\n";
+    for (int i = 0; i < 256; ++i) {
+      text += "\trgb " + std::to_string(64 * t + (i % 16) * 4) + " " +
+              std::to_string(40 + (i / 16) * 4) + " " + std::to_string(100 + 10 * t) + "\n";
+    }
+    text += "end\nimage bits 16 by 16 hex\n";
+    static const char kHex[] = "0123456789abcdef";
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const int i = (y * 16 + x * 7 + t * 31) & 255;
+        text += kHex[i >> 4];
+        text += kHex[i & 15];
+      }
+      text += "\n";
+    }
+  }
+  return text;
+}
+
+struct FrameCase {
+  const char* name;
+  std::string text;
+  int frame;  // the coalesced frame that is the first frame
+  bool exact;
+};
+
+std::vector<FrameCase> FrameCases() {
+  return {
+      {"TransparentPixelsLeaveWhatIsBeneath",
+       kScreen + kFullRed + Control(1, 0, -1) + Control(0, 10, 0) + kHoledBlue, 1, true},
+      {"FirstImageTransparentOverBackground", kScreen + Control(0, 0, 0) + kHoledBlue, 0, true},
+      {"RestoreToBackgroundBetweenImages",
+       kScreen + Control(1, 0, -1) + kFullRed + Control(2, 0, -1) + kGreenBox + Control(0, 5, 0) +
+           kHoledBlue,
+       2, true},
+      {"RestoreToPreviousBetweenImages",
+       kScreen + Control(1, 0, -1) + kFullRed + Control(3, 0, -1) + kGreenBox + Control(0, 5, 0) +
+           kHoledBlue,
+       2, true},
+      {"FrameEndsAtTheFirstDelay",
+       kScreen + Control(0, 20, -1) + kFullRed + Control(0, 20, -1) + kGreenBox, 0, true},
+      {"TwoImagesWithoutDelayAreOneFrame", kScreen + kFullRed + kGreenBox, 1, true},
+      {"LocalTablesOnLaterImages",
+       kScreen + kFullRed + OwnTableTile(0, 0, "xyx\nyxy\n", 200, 100, 50) +
+           OwnTableTile(3, 2, "yyx\nxyy\n", 30, 60, 90),
+       2, true},
+      // The first tile is partly see-through, so ImageMagick composes over transparency.
+      {"OwnTablesWithDisposalAndTransparency",
+       kScreen + Control(0, 0, 1) + OwnTableTile(0, 0, "xyx\nyxy\n", 200, 100, 50) +
+           Control(2, 0, -1) + OwnTableTile(2, 1, "yyy\nyyy\n", 30, 60, 90) + Control(0, 7, 0) +
+           OwnTableTile(3, 2, "xyx\nyxy\n", 90, 180, 20),
+       2, true},
+      {"MoreThan256ColoursAreQuantised", ManyColourTiles(), 3, false},
+  };
+}
+
+TEST(GifFirstFrame, ComposedAsImageMagickComposesIt) {
+  if (!HaveTool("gifbuild") || !HaveTool("convert")) GTEST_SKIP() << "tools not installed";
+  for (const FrameCase& c : FrameCases()) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    test::WriteBytes(scratch.File("in.txt"),
+                     std::span(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()));
+    ASSERT_TRUE(RunShell("gifbuild " + scratch.Path("in.txt") + " > " + scratch.Path("in.gif")));
+    std::vector<uint8_t> file = test::ReadBytes(scratch.File("in.gif"));
+    ASSERT_GT(file.size(), 16u);
+    const Rgb background{file[13], file[14], file[15]};  // colour 0 of the global table
+    test::RgbPicture frame = test::ReadBackGifFrame(scratch, "in.gif", c.frame, background);
+    ASSERT_TRUE(frame.ok);
+
+    ImageRecord record = DecodeGif(file);
+    ASSERT_EQ(record.error, ImageError::kNone);
+    EXPECT_TRUE(record.complete);
+    ASSERT_EQ(size_t{record.width} * record.height, size_t{frame.width} * frame.height);
+    uint64_t error_sum = 0;
+    int worst = 0;
+    for (size_t i = 0; i < record.pixels.size(); ++i) {
+      const Rgb& colour = record.palette[record.pixels[i]];
+      const int shown[3] = {colour.red, colour.green, colour.blue};
+      for (int k = 0; k < 3; ++k) {
+        const int error = std::abs(shown[k] - (frame.rgb[3 * i + k] >> 2));
+        error_sum += uint64_t(error);
+        worst = std::max(worst, error);
+      }
+      if (c.exact && worst != 0) {
+        ADD_FAILURE() << "pixel " << i % record.width << ", " << i / record.width;
+        break;
+      }
+    }
+    EXPECT_LE(double(error_sum) / double(3 * record.pixels.size()), 1.5);
+    EXPECT_LE(worst, 12);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -551,6 +700,23 @@ TEST(GifMalformed, StoreRefusedIsNoMemory) {
   ImageRecord record = DecodeGif(ValidFile(), DecodeLimits{5});
   EXPECT_EQ(record.error, ImageError::kNoMemory);
   EXPECT_TRUE(record.pixels.empty());
+}
+
+// Images after the first frame are passed over, never decoded: a broken one there changes
+// nothing, and its code size is not looked at.
+TEST(GifFirstFrame, ImagesAfterTheFrameAreNotDecoded) {
+  HandGif gif = OneImage(3, 2, {4, 1, 2, 3, 1, 2, 3, 5});
+  gif.extensions.push_back({0x21, 0xF9, 4, 0x00, 10, 0, 0, 0});  // delay 10
+  HandImage broken;
+  broken.width = 3;
+  broken.height = 2;
+  broken.min_code_size = 11;
+  broken.codes = {4, 7, 7, 7};
+  gif.images.push_back(broken);
+  ImageRecord record = DecodeGif(Build(gif));
+  EXPECT_EQ(record.error, ImageError::kNone);
+  EXPECT_TRUE(record.complete);
+  EXPECT_EQ(record.pixels, (std::vector<uint8_t>{1, 2, 3, 1, 2, 3}));
 }
 
 }  // namespace

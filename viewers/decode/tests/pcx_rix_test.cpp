@@ -133,13 +133,12 @@ const PcxKindCase kPcxKindCases[] = {
     {"SixteenColourPlanesNetpbm", "netpbm", "-colors 16 ppm:- | ppmtopcx -quiet", 29, 11, 1, 4,
      true},
     {"EightBitNetpbm", "netpbm", "-colors 200 ppm:- | ppmtopcx -quiet -8bit", 37, 13, 8, 1, true},
-    {"EightBitWideLineNetpbm", "netpbm", "-colors 256 ppm:- | ppmtopcx -quiet -8bit", 3001, 3, 8,
-     1, true},
+    {"EightBitWideLineNetpbm", "netpbm", "-colors 256 ppm:- | ppmtopcx -quiet -8bit", 3001, 3, 8, 1,
+     true},
     {"TrueColourFewColoursNetpbm", "netpbm", "-colors 200 ppm:- | ppmtopcx -quiet -24bit", 40, 30,
      8, 3, true},
     {"TrueColourNetpbm", "netpbm", "ppm:- | ppmtopcx -quiet -24bit", 160, 120, 8, 3, false},
-    {"TrueColourWideLineNetpbm", "netpbm", "ppm:- | ppmtopcx -quiet -24bit", 1500, 20, 8, 3,
-     false},
+    {"TrueColourWideLineNetpbm", "netpbm", "ppm:- | ppmtopcx -quiet -24bit", 1500, 20, 8, 3, false},
     {"EightBitImageMagick", "convert", "-colors 256 pcx:@OUT@", 33, 17, 8, 1, true},
     {"TrueColourImageMagick", "convert", "pcx:@OUT@", 150, 100, 8, 3, false},
     {"TrueColourWithAlphaImageMagick", "convert",
@@ -214,9 +213,9 @@ struct PcxFile {
   uint8_t planes = 1;
   uint16_t bytes_per_plane = 1;
   std::vector<uint8_t> data;
-  bool palette_marker = true;    // the 0Ch byte writers put before the palette
-  uint8_t palette_value = 0x40;  // every palette byte, unless set below
-  std::vector<uint8_t> palette;  // when not empty: the last 768 bytes
+  bool palette_marker = true;           // the 0Ch byte writers put before the palette
+  uint8_t palette_value = 0x40;         // every palette byte, unless set below
+  std::vector<uint8_t> palette;         // when not empty: the last 768 bytes
   std::vector<uint8_t> header_palette;  // up to 48 bytes at offset 16
 };
 
@@ -316,7 +315,8 @@ std::vector<PcxCase> PcxCases() {
   std::vector<uint8_t> long_line = {1, 2};
   for (int i = 0; i < 16; ++i) long_line.insert(long_line.end(), {0xFF, 9});
   long_line.insert(long_line.end(), {0xCF, 9});
-  cases.push_back({"ScanLineLongerThan1024Bytes", Sized(2, 1, 1025, long_line), 2, 1, {1, 2}, true});
+  cases.push_back(
+      {"ScanLineLongerThan1024Bytes", Sized(2, 1, 1025, long_line), 2, 1, {1, 2}, true});
 
   // Packed and planar kinds: pixels leftmost in the high bits, padding bits dropped.
   PcxFile one_bit = Sized(10, 1, 2, {0xA5, 0x40});

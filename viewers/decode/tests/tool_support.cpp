@@ -163,13 +163,20 @@ GifReadback ParseGifDump(const std::string& dump) {
   for (size_t i = 0; i < palette.colours.size() && i < out.palette.size(); ++i) {
     out.palette[i] = palette.colours[i];
   }
+  const DumpTable& base = global.colours.empty() && !images.empty() ? images.front().table : global;
   out.pixels.assign(size_t{out.width} * out.height, 0);
+  out.colours.assign(out.pixels.size(), base.colours.empty() ? Rgb{} : base.colours[0]);
   for (const DumpImage& image : images) {
+    const DumpTable& table = image.has_table ? image.table : global;
+    if (table.colours != palette.colours) out.one_palette = false;
     for (int y = 0; y < image.height; ++y) {
       for (int x = 0; x < image.width; ++x) {
         int sx = image.left + x, sy = image.top + y;
         if (sx < out.width && sy < out.height) {
-          out.pixels[size_t(sy) * out.width + sx] = image.pixels[size_t(y) * image.width + x];
+          const uint8_t index = image.pixels[size_t(y) * image.width + x];
+          out.pixels[size_t(sy) * out.width + sx] = index;
+          out.colours[size_t(sy) * out.width + sx] =
+              index < table.colours.size() ? table.colours[index] : Rgb{};
         }
       }
     }
@@ -206,6 +213,17 @@ RgbPicture ParsePpm(std::span<const uint8_t> bytes) {
   out.rgb.assign(bytes.begin() + pos, bytes.begin() + pos + count);
   out.ok = true;
   return out;
+}
+
+RgbPicture ReadBackGifFrame(const Scratch& scratch, const std::string& gif_name, int frame,
+                            Rgb background) {
+  const std::string out = scratch.Path(gif_name + ".frame");
+  const std::string command =
+      "convert " + scratch.Path(gif_name) + " -coalesce -background 'rgb(" +
+      std::to_string(background.red) + "," + std::to_string(background.green) + "," +
+      std::to_string(background.blue) + ")' -alpha remove -alpha off " + out + "-%d.ppm";
+  if (!RunShell(command)) return {};
+  return ParsePpm(ReadBytes(out + "-" + std::to_string(frame) + ".ppm"));
 }
 
 }  // namespace viewers::test

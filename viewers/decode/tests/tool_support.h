@@ -39,10 +39,13 @@ std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 std::string ReadText(const std::filesystem::path& path);
 
-// What `gifbuild -d` reads back from a GIF, composed the way the GIF reader composes a
-// file: every image drawn into the screen at its place, clipped, later over earlier,
-// the rest colour 0; the palette of the first image's own table, else the global one,
-// shifted to the 0..63 scale.
+// What `gifbuild -d` reads back from a GIF of images without transparency or disposal,
+// composed as the GIF reader composes such a file: every image drawn into the screen at
+// its place, clipped, later over earlier, the rest colour 0; the palette of the first
+// image's own table, else the global one, shifted to the 0..63 scale. `colours` is every
+// pixel's colour through the table of the image that drew it (colour 0 of the global
+// table, else of the first image's, where none did); `one_palette` says whether all
+// images have the same colours.
 struct GifReadback {
   bool ok = false;
   uint16_t width = 0;
@@ -52,6 +55,8 @@ struct GifReadback {
   bool any_local_table = false;
   Palette palette{};
   std::vector<uint8_t> pixels;
+  bool one_palette = true;
+  std::vector<Rgb> colours;
 };
 
 GifReadback ParseGifDump(const std::string& dump);
@@ -68,5 +73,10 @@ struct RgbPicture {
 };
 
 RgbPicture ParsePpm(std::span<const uint8_t> bytes);
+
+// Frame `frame` of a GIF as ImageMagick composes it (-coalesce), laid on `background`
+// where it is transparent, as a PPM.
+RgbPicture ReadBackGifFrame(const Scratch& scratch, const std::string& gif_name, int frame,
+                            Rgb background_8bit);
 
 }  // namespace viewers::test
