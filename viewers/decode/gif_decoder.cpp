@@ -170,55 +170,6 @@ bool SkipSubBlocks(ByteReader& in) {
   }
 }
 
-// The codes of one image, read from its data sub-blocks where they lie in the file.
-class SubBlockBits {
- public:
-  SubBlockBits(std::span<const uint8_t> file, size_t at)
-      : p_(file.data() + at), block_end_(p_), end_(file.data() + file.size()) {}
-
-  // Makes at least `need` (at most 57) bits ready; false when the data end first.
-  bool Fill(int need) {
-    while (count_ < need) {
-      if (block_end_ - p_ >= 8) {
-        bits_ |= LoadLe64(p_) << count_;
-        const int take = (63 - count_) >> 3;
-        p_ += take;
-        count_ += 8 * take;
-      } else if (p_ != block_end_) {
-        bits_ |= uint64_t{*p_++} << count_;
-        count_ += 8;
-      } else {
-        // The next sub-block: its count byte, then at most that many bytes of the file.
-        if (p_ == end_) return false;
-        const uint8_t count = *p_++;
-        if (count == 0) {
-          end_ = p_;  // the terminator: nothing of the file after it is data
-          return false;
-        }
-        block_end_ = p_ + std::min<ptrdiff_t>(count, end_ - p_);
-      }
-    }
-    return true;
-  }
-
-  // Takes the next `size` bits, which Fill made ready.
-  uint32_t Take(int size, uint32_t mask) {
-    const uint32_t code = uint32_t(bits_) & mask;
-    bits_ >>= size;
-    count_ -= size;
-    return code;
-  }
-
-  int count() const { return count_; }
-
- private:
-  const uint8_t* p_;
-  const uint8_t* block_end_;
-  const uint8_t* end_;
-  uint64_t bits_ = 0;
-  int count_ = 0;
-};
-
 // Hands the first `count` pixels of the image row being assembled to the target, clipped
 // to the logical screen.
 void PutImageRow(GifContext& ctx, const ImagePlacement& place, uint32_t count) {
@@ -260,6 +211,46 @@ struct CodesResult {
   uint32_t partial;  // pixels of the unfinished row when decoding stopped early
 };
 
+// Where an image's codes come from: its data sub-blocks, where they lie in the file.
+struct SubBlocks {
+  const uint8_t* p;          // the next byte
+  const uint8_t* block_end;  // the end of the current sub-block's bytes
+  const uint8_t* end;        // the end of the file, or just past the terminator once read
+};
+
+struct BitBuffer {
+  uint64_t bits;  // the next code in the low bits
+  int count;
+};
+
+// Adds whole bytes to the buffer until it holds at least `need` bits (at most 57): one
+// 8-byte load while the sub-block has eight bytes left, else a byte at a time and on into
+// the next sub-block. Fewer when the data end first. Out of line, so that the decoding
+// loop keeps its own state in registers.
+[[gnu::noinline]] BitBuffer Refill(SubBlocks& in, BitBuffer buffer, int need) {
+  while (buffer.count < need) {
+    if (in.block_end - in.p >= 8) {
+      buffer.bits |= LoadLe64(in.p) << buffer.count;
+      const int take = (63 - buffer.count) >> 3;
+      in.p += take;
+      buffer.count += 8 * take;
+    } else if (in.p != in.block_end) {
+      buffer.bits |= uint64_t{*in.p++} << buffer.count;
+      buffer.count += 8;
+    } else {
+      // The next sub-block: its count byte, then at most that many bytes of the file.
+      if (in.p == in.end) break;
+      const uint8_t size = *in.p++;
+      if (size == 0) {
+        in.end = in.p;  // the terminator: nothing of the file after it is data
+        break;
+      }
+      in.block_end = in.p + std::min<ptrdiff_t>(size, in.end - in.p);
+    }
+  }
+  return buffer;
+}
+
 // Decodes the codes of one image into its rows. Finished when every row was; not when the
 // codes ran out, an end code came early, or a code named no string. Codes after the last
 // row are not read.
@@ -275,54 +266,91 @@ CodesResult DecodeCodes(GifContext& ctx, ImagePlacement& place, const FrameImage
   int code_size = min_code_size + 1;
   uint32_t limit = 1u << code_size;
   uint32_t next_free = first_free;
-  uint32_t prev = 0;  // a stream that does not start with a clear code extends root 0
+  // The previous code and its string, kept from one code to the next: the new string of
+  // every code is it plus one byte. A stream that does not start with a clear code extends
+  // root 0.
+  uint32_t prev = 0;
+  uint64_t prev_head = 0;
+  uint32_t prev_length = 1;
 
-  SubBlockBits bits(ctx.file, image.data);
-  uint8_t* row = ctx.row.data();
-  const uint32_t width = place.width;
-  uint32_t pos = 0;
+  SubBlocks in{ctx.file.data() + image.data, ctx.file.data() + image.data,
+               ctx.file.data() + ctx.file.size()};
+  uint64_t bits = 0;
+  int count = 0;
+  auto next_code = [&](uint32_t& code) {
+    if (count < code_size) {
+      const BitBuffer buffer = Refill(in, {bits, count}, code_size);
+      bits = buffer.bits;
+      count = buffer.count;
+      if (count < code_size) return false;
+    }
+    code = uint32_t(bits) & (limit - 1);
+    bits >>= code_size;
+    count -= code_size;
+    return true;
+  };
 
-  while (true) {
-    if (bits.count() < code_size && !bits.Fill(code_size)) break;
-    uint32_t code = bits.Take(code_size, limit - 1);
+  uint8_t* const row = ctx.row.data();
+  uint8_t* const row_end = row + place.width;
+  uint8_t* out = row;
+
+  uint32_t code;
+  while (next_code(code)) {
+    uint64_t head;
+    uint32_t length;
     if (code - clear < 2) {    // the clear code or the end code
       if (code == end) break;  // every row finished returns below, before this
       code_size = min_code_size + 1;
       limit = 1u << code_size;
       next_free = first_free;
       do {
-        if (bits.count() < code_size && !bits.Fill(code_size)) return {false, pos};
-        code = bits.Take(code_size, limit - 1);
+        if (!next_code(code)) return {false, uint32_t(out - row)};
       } while (code == clear);
       // The first code after a clear starts afresh: it must be a root, and adds nothing.
       if (code == end || code > clear) break;
-    } else if (code > next_free) {
-      break;
-    } else if (next_free < limit) {
-      // The new string is the previous one plus the first byte of this code's string; a
-      // code equal to next_free names the new string itself, which begins like the
-      // previous one. When the table is full nothing is added until the next clear code.
-      const LzwEntry& previous = table[prev];
-      const uint64_t prev_head = previous.head;
-      const uint32_t prev_length = previous.length;
-      const uint8_t first = uint8_t(code < next_free ? table[code].head : prev_head);
-      table[next_free] = {
-          prev_length < kHeadBytes ? prev_head | uint64_t{first} << (8 * prev_length) : prev_head,
-          uint16_t(prev), uint16_t(prev_length + 1), first};
-      if (++next_free == limit && code_size < kMaxCodeBits) {
-        ++code_size;
-        limit <<= 1;
+      head = table[code].head;
+      length = 1;
+    } else {
+      if (code < next_free) {
+        head = table[code].head;
+        length = table[code].length;
+      } else if (code == next_free) {
+        // The code names the string being added: the previous one and its own first byte.
+        length = prev_length + 1;
+        head = prev_length < kHeadBytes ? prev_head | (prev_head & 0xFF) << (8 * prev_length)
+                                        : prev_head;
+      } else {
+        break;
+      }
+      // The new string is the previous one plus the first byte of this code's string. When
+      // the table is full nothing is added until the next clear code.
+      // The codes grow a bit as soon as the table reaches their limit, so below 4096
+      // entries there is always room.
+      if (next_free < kTableSize) {
+        LzwEntry& added = table[next_free];
+        added.head =
+            prev_length < kHeadBytes ? prev_head | (head & 0xFF) << (8 * prev_length) : prev_head;
+        added.prefix = uint16_t(prev);
+        added.length = uint16_t(prev_length + 1);
+        added.last = uint8_t(head);
+        if (++next_free == limit && code_size < kMaxCodeBits) {
+          ++code_size;
+          limit <<= 1;
+        }
       }
     }
     prev = code;
+    prev_head = head;
+    prev_length = length;
 
-    const uint32_t length = table[code].length;
-    if (pos + length <= width) {
-      WriteString(table, code, row + pos);
-      pos += length;
-      if (pos == width) {
+    if (size_t(row_end - out) >= length) {
+      const uint64_t bytes = ToLittleEndian(head);
+      std::memcpy(out, &bytes, kHeadBytes);
+      if (length > kHeadBytes) WriteString(table, code, out);
+      out += length;
+      if (out == row_end) {
         FinishRow(ctx, place);
-        pos = 0;
+        out = row;
         if (place.rows_left == 0) return {true, 0};
       }
       continue;
@@ -332,19 +360,19 @@ CodesResult DecodeCodes(GifContext& ctx, ImagePlacement& place, const FrameImage
     WriteString(table, code, ctx.spill.data());
     uint32_t left = length;
     while (left > 0) {
-      uint32_t count = std::min(left, width - pos);
-      std::memcpy(row + pos, src, count);
-      pos += count;
-      src += count;
-      left -= count;
-      if (pos == width) {
+      const uint32_t piece = std::min<uint32_t>(left, uint32_t(row_end - out));
+      std::memcpy(out, src, piece);
+      out += piece;
+      src += piece;
+      left -= piece;
+      if (out == row_end) {
         FinishRow(ctx, place);
-        pos = 0;
+        out = row;
         if (place.rows_left == 0) return {true, 0};
       }
     }
   }
-  return {false, pos};
+  return {false, uint32_t(out - row)};
 }
 
 // Decodes one image into ctx.target; when the data stop inside a row, the part of it
@@ -499,7 +527,7 @@ bool ComposeTrueColour(GifContext& ctx) {
         break;
       case ImageStep::kClear: {
         const Rectangle r = Clipped(ctx, image);
-        for (uint32_t y = 0; y < r.height; ++y) {
+        for (uint32_t y = 0; y < r.height && r.width > 0; ++y) {
           PackedColour* line = canvas.pixels.data() + size_t{r.top + y} * canvas.width + r.left;
           std::fill(line, line + r.width, background);
         }

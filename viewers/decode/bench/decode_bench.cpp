@@ -205,6 +205,8 @@ void PcxProcess(benchmark::State& state, bool ours) {
 // Keeps the median (or the only) real time of every benchmark and prints the pairs.
 class PairReporter : public benchmark::ConsoleReporter {
  public:
+  PairReporter() : ConsoleReporter(OO_None) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;

@@ -18,10 +18,28 @@ printf '%s\n' 'screen width 8' 'screen height 6' 'screen map' $'\trgb 0 0 0 is a
   $'\trgb 99 99 99 is y' end 'image bits 6 by 9' xyxyxy yxyxyx xxxyyy yyyxxx xyxyxy yxyxyx \
   xxxyyy yyyxxx xyxyxy | gifbuild > gif/placed_local_table.gif
 
+# The first frame: a control block with transparency and each disposal, tiles with tables of
+# their own.
+printf '%s\n' 'screen width 6' 'screen height 4' 'screen map' $'\trgb 10 20 30 is a' \
+  $'\trgb 255 0 0 is b' $'\trgb 0 255 0 is c' end 'graphics control' $'\tdisposal mode 2' \
+  $'\tdelay 0' $'\ttransparent index -1' end image 'image bits 6 by 4' bbbbbb bccccb bccccb \
+  bbbbbb 'graphics control' $'\tdisposal mode 3' $'\tdelay 0' $'\ttransparent index 0' end \
+  image 'image left 1' 'image top 1' 'image bits 3 by 2' aca cac 'graphics control' \
+  $'\tdisposal mode 1' $'\tdelay 9' $'\ttransparent index 0' end image 'image left 2' \
+  'image top 2' 'image map' $'\trgb 1 2 3 is x' $'\trgb 200 100 50 is y' end \
+  'image bits 4 by 2' xyxy yxyx image 'image bits 2 by 1' ab | gifbuild > gif/control_blocks.gif
+convert -size 8x6 xc:red -dispose Background -delay 0 \( -size 4x3 xc:blue -set page +1+1 \) \
+  -dispose Previous -delay 5 \( -size 3x3 xc:none -fill green -draw "point 1 1" -set page +4+2 \) \
+  -loop 0 gif/animation_disposal.gif
+
 convert -seed 5 -size 16x8 plasma:fractal -colors 200 ppm:- | ppmtopcx -quiet -8bit > pcx/netpbm_8bit.pcx
 convert -seed 6 -size 13x5 plasma:fractal -colors 16 ppm:- | ppmtopcx -quiet > pcx/netpbm_4planes.pcx
 convert -seed 7 -size 13x5 plasma:fractal -colors 4 ppm:- | ppmtopcx -quiet -packed > pcx/netpbm_packed.pcx
 convert -seed 8 -size 6x4 plasma:fractal ppm:- | ppmtopcx -quiet -24bit > pcx/netpbm_24bit.pcx
+convert -seed 9 -size 13x5 plasma:fractal -colors 2 ppm:- | ppmtopcx -quiet -packed > pcx/netpbm_1bit.pcx
+convert -seed 10 -size 11x3 plasma:fractal -colors 16 ppm:- | ppmtopcx -quiet -packed > pcx/netpbm_4bit.pcx
+convert -seed 11 -size 7x4 plasma:fractal -alpha set -channel A -evaluate set 50% +channel \
+  pcx:pcx/magick_32bit.pcx
 
 python3 - <<'PY'
 import struct
