@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "viewers/decode/gif_decoder.h"
+#include "viewers/decode/still_image.h"
 #include "viewers/tests/picture_files.h"
 #include "viewers/tests/script_keys.h"
 #include "viewers/tests/viewer_run.h"
@@ -136,7 +136,8 @@ TEST(StillImageViewer, FilesItCannotShowGive207) {
       {"shorter than a signature", "GIF8"},
       {"a GIF without a colour table", no_table},
       {"a GIF with code size 10", code_size},
-      {"a foreign signature, too short for a PCX header and palette", "BM" + std::string(300, 'x')},
+      {"a foreign signature, read as a PCX of no kind", "BM" + std::string(300, 'x')},
+      {"a foreign signature, shorter than a PCX header", "BM" + std::string(100, '\0')},
       {"a RIX shorter than its palette", "RIX3" + std::string(100, '\0')},
   };
   for (const Case& c : cases) {
@@ -156,25 +157,42 @@ TEST(StillImageViewer, NoRoomForThePixelsGives207) {
   EXPECT_TRUE(run.shots().empty());
 }
 
-// A photographic GIF written by ImageMagick shows what our decoder reads from it.
-TEST(StillImageViewer, ShowsAGifWrittenByImageMagick) {
+// Pictures written by ImageMagick show what our decoders read from them: a photographic
+// GIF, the first frame of an animation with a see-through second image and a table of its
+// own, and a true-colour PCX with its quantised palette.
+TEST(StillImageViewer, ShowsPicturesWrittenByImageMagick) {
   if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "no convert";
-  test::ViewerRun run;
-  const std::string path = (run.dir() / "PLASMA.GIF").string();
-  ASSERT_EQ(std::system(("convert -size 500x400 -seed 7 plasma:fractal -colors 200 " + path +
-                         " 2>/dev/null")
-                            .c_str()),
-            0);
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  ImageRecord record = DecodeGif(bytes);
-  ASSERT_EQ(record.error, ImageError::kNone);
-  const Picture picture{record.width, record.height, record.pixels, record.palette};
-  ASSERT_EQ(run.Run(ShowStillImage, "C:\\PLASMA.GIF", {"End", "Esc"}), 0);
-  ASSERT_EQ(run.shots().size(), 2u);
-  EXPECT_EQ(WindowMismatches(run.shots()[0], picture, {}), 0);
-  EXPECT_EQ(WindowMismatches(run.shots()[1], picture, {200, 180}), 0);
-  EXPECT_TRUE(DacHolds(run.shots()[0], picture.palette));
+  struct Case {
+    const char* file;
+    const char* command;  // writes @OUT@
+    ImageWindow after_end;
+  };
+  const Case cases[] = {
+      {"PLASMA.GIF", "convert -size 500x400 -seed 7 plasma:fractal -colors 200 @OUT@", {200, 180}},
+      {"FRAME.GIF",
+       "convert -size 330x210 -seed 8 plasma:fractal -colors 64 -delay 0 \\( -size 100x50 "
+       "xc:none -fill red -draw 'circle 50,25 50,45' -set page +20+30 \\) -delay 10 \\( "
+       "-size 40x40 xc:blue \\) -loop 0 @OUT@",
+       {10, 10}},
+      {"PLASMA.PCX", "convert -size 400x300 -seed 9 plasma:fractal pcx:@OUT@", {100, 80}},
+  };
+  for (const Case& c : cases) {
+    test::ViewerRun run;
+    const std::string path = (run.dir() / c.file).string();
+    std::string command = c.command;
+    command.replace(command.find("@OUT@"), 5, path);
+    ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << c.file;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    ImageRecord record = DecodeStillImage(bytes);
+    ASSERT_EQ(record.error, ImageError::kNone) << c.file;
+    const Picture picture{record.width, record.height, record.pixels, record.palette};
+    ASSERT_EQ(run.Run(ShowStillImage, std::string("C:\\") + c.file, {"End", "Esc"}), 0);
+    ASSERT_EQ(run.shots().size(), 2u) << c.file;
+    EXPECT_EQ(WindowMismatches(run.shots()[0], picture, {}), 0) << c.file;
+    EXPECT_EQ(WindowMismatches(run.shots()[1], picture, c.after_end), 0) << c.file;
+    EXPECT_TRUE(DacHolds(run.shots()[0], picture.palette)) << c.file;
+  }
 }
 
 }  // namespace
