@@ -1,6 +1,7 @@
 // The dispatch table of the function codes.
 #include "engine/dispatch.h"
 
+#include "engine/devices_menu.h"
 #include "engine/lzmod_filter.h"
 #include "engine/messages.h"
 #include "engine/midi_menu.h"
@@ -9,6 +10,7 @@
 #include "engine/setup_menu.h"
 #include "engine/system_info.h"
 #include "engine/text_viewer.h"
+#include "sound/mixer_panel.h"
 #include "viewers/about_screen.h"
 #include "viewers/bit_page_viewer.h"
 #include "viewers/fli_player.h"
@@ -49,7 +51,7 @@ constexpr DispatchRow kTable[] = {
     {kFirstCharacterIn, "67", nullptr},
     {kEquals, "8", Viewer<viewers::ViewBitPage>},
     {kEquals, "11", [](EngineState&) { ChoosePlayingMode(); }},
-    {kEquals, "12", nullptr},
+    {kEquals, "12", [](EngineState& engine) { engine.exit_result = sound::RunMixerPanel(); }},
     {kEquals, "13",
      [](EngineState& engine) {
        viewers::ShowWelcomeOrAbout({engine.program_dir, ReadMessages});
@@ -57,10 +59,10 @@ constexpr DispatchRow kTable[] = {
     {kEquals, "14", [](EngineState&) { ShowSystemInfo(); }},
     {kEquals, "15", [](EngineState&) { RunScreenSaver(); }},
     {kEquals, "16", [](EngineState&) { ChooseLzmodFilter(); }},
-    {kEquals, "18", nullptr},
+    {kEquals, "18", [](EngineState& engine) { engine.exit_result = ChooseDevice(); }},
     {kEquals, "19", [](EngineState& engine) { engine.exit_result = MidiMenu(); }},
     {kEquals, "20", [](EngineState& engine) { engine.exit_result = SetupMenu(); }},
-    {kEquals, "21", nullptr},
+    {kEquals, "21", [](EngineState& engine) { engine.exit_result = DevicesMenu(); }},
     {kEquals, "99", [](EngineState&) {}},  // no task of its own
 };
 

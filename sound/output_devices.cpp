@@ -3,6 +3,7 @@
 
 #include "common/text.h"
 #include "platform/machine/run.h"
+#include "sound/sample_output.h"
 
 namespace sound {
 
@@ -21,8 +22,7 @@ struct DeviceEntry {
   uint8_t buffered;
 };
 
-// In the order of adding: the last one added is number 1. The detection routines and
-// output methods are attached here as they are built.
+// In the order of adding: the last one added is number 1.
 std::vector<DeviceEntry> DeviceEntries() {
   const std::string covox(kCovox);
   const std::string blaster(kSoundBlaster);
@@ -45,10 +45,13 @@ OutputDeviceState& DeviceList() {
 }
 
 void RegisterDevices(OutputDeviceState& list) {
-  for (const DeviceEntry& entry : DeviceEntries()) {
+  const std::vector<DeviceEntry> entries = DeviceEntries();
+  int number = static_cast<int>(entries.size());
+  for (const DeviceEntry& entry : entries) {
     auto record = std::make_unique<OutputDevice>();
     record->name = common::Cut(entry.name, OutputDevice::kMaxName);
     record->buffered = entry.buffered;
+    AttachOutputMethods(*record, number--);
     AddDevice(list, std::move(record));
   }
 }
@@ -85,9 +88,13 @@ OutputDevice* FindDevice(const OutputDeviceState& list, std::string_view name) {
 
 void SelectDevice(OutputDeviceState& list, OutputDevice* record) {
   if (record == nullptr) return;
-  // While output is running the output methods stop it here and start it again on the new
-  // device; they join with the sample output layer.
+  if (!list.output_running) {
+    list.current = record;
+    return;
+  }
+  StopOutput();
   list.current = record;
+  StartOutput();
 }
 
 uint8_t DeviceCount(const OutputDeviceState& list) {

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sound/sound_blaster.h"
+
 namespace sound {
 
 struct OutputDevice {
@@ -35,7 +37,7 @@ struct OutputDevice {
   void (*change_rate)(uint16_t rate_hz) = nullptr;
   uint16_t (*nearest_rate)(uint16_t rate_hz) = nullptr;
   void (*sample_interrupt)() = nullptr;  // installed on the timer interrupt; may be absent
-  void (*poll)() = nullptr;
+  bool (*poll)() = nullptr;              // false once the source has run dry
   void (*stop)() = nullptr;
 
   OutputDevice* next = nullptr;
@@ -68,8 +70,8 @@ struct OutputDeviceState {
   // True while an output method plays; SelectDevice then restarts output on the new device.
   bool output_running = false;
 
-  // The Sound Blaster detection state (detected, initialised, DSP version, mixer, Pro / 16
-  // flags, high speed, DSP identification) joins here with the detection.
+  // What detection found out about the card.
+  SoundBlasterState sb;
 };
 
 // The catalogue of the current run.
