@@ -69,7 +69,9 @@ TEST(MixerOps, SetAndGetOnTheRegisters) {
       SetMixer(c.op, c.value);
       EXPECT_EQ(chip.regs[c.reg], c.after) << std::hex << "op " << int{c.op};
       EXPECT_EQ(GetMixer(c.get_op), c.got) << std::hex << "op " << int{c.op};
-      if (c.reg != 0x26) EXPECT_EQ(chip.regs[0x26], 0x5A);  // FM routing keeps 26h
+      if (c.reg != 0x26) {
+        EXPECT_EQ(chip.regs[0x26], 0x5A);  // FM routing keeps 26h
+      }
       return 0;
     });
   }
