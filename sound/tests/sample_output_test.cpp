@@ -276,6 +276,30 @@ TEST(PcSpeaker, PulseWidthToneIsClean) {
   EXPECT_GE(ToneToRestDb(p.sound, hz, 0.4, 0.6, true), 28);
 }
 
+// Blocks of fewer than 10 frames are counted into the transfer but not written: the ring
+// keeps its silence.
+TEST(DmaRing, AThreeFrameBlockIsCountedButNotWritten) {
+  InRun("sound=sbpro:220:7:1", [] {
+    OutputDeviceState& list = DeviceList();
+    SelectDevice(list, DeviceByNumber(list, 6));
+    SineSource source(3, kRate);
+    source.Attach(kTickRate);
+    OutputClient& c = Client();
+    c.dma_ring = RingBuffer();
+    c.dma_ring_end = static_cast<uint16_t>(c.dma_ring.offset + kRingBytes);
+    list.sb_irq = 7;
+    StartOutput();
+    EXPECT_EQ(FetchBlock(), 5);  // 3 frames count as 5
+    platform::Pc().Wait(200 * platform::kNsPerMs);
+    EXPECT_GT(source.handed_out(), 2);
+    platform::Memory& memory = platform::Pc().memory();
+    int written = 0;
+    for (uint32_t i = 0; i < kRingBytes; ++i) written += memory.Read8(c.dma_ring.Linear() + i) != 0x80;
+    EXPECT_EQ(written, 0);
+    StopOutput();
+  });
+}
+
 TEST(Timer, StopGivesTheTimerBackToTheBios) {
   InRun("sound=none", [] {
     platform::Machine& pc = platform::Pc();
