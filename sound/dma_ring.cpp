@@ -177,6 +177,12 @@ void StartTransfer() {
     FillRing();
     if (s.pending_transfer == 0) {
       s.idle = 1;
+      // The 16's transfers repeat by themselves: end the one under way, so that a dry
+      // source is silence, and start afresh when blocks come again.
+      if (Card().sb16 && s.last_transfer != 0xFFFF) {
+        DspWrite(s.sixteen_bit ? kCmdExit16 : kCmdExit8);
+        s.last_transfer = 0xFFFF;
+      }
       return;
     }
   }
@@ -301,6 +307,13 @@ void RingStart(uint16_t rate_hz) {
   DetectSoundBlaster();
   InitSoundBlaster();
   DetectSoundBlasterPro();
+  if (!Card().detected) {
+    // No card: only the ticks and the BIOS clock go on; no port of a base never found is
+    // written.
+    SetTimerRate(s.client.tick_rate);
+    HookTimer();
+    return;
+  }
   HookCard();
   ProgramDma();
   if (Card().pro) SetMixerStereo();
@@ -312,6 +325,11 @@ void RingStart(uint16_t rate_hz) {
 
 void RingTimerInterrupt() {
   OutputState& s = Output();
+  if (!Card().detected) {
+    AdvanceBiosClock();
+    CallTickHandler();
+    return;
+  }
   if (s.watchdog >= kWatchdogLimit) {
     Acknowledge();
     StartTransfer();

@@ -229,6 +229,7 @@ void CovoxStereoInterrupt() {
 
 // Direct output: command 10h and the byte, each after a short bounded wait for the DSP.
 void DirectOut(uint8_t value) {
+  if (!DeviceList().sb.detected) return;  // no card: nothing to wait for, nothing to write
   const uint16_t write = DeviceList().sb.ports.write;
   for (int count = 100; --count > 0 && (In(write) & 0x80) != 0;) {
   }
@@ -237,7 +238,10 @@ void DirectOut(uint8_t value) {
   }
   Out(write, value);
 }
+// Detection first, so that a card never detected is not written at ports of base 0 (nor
+// polled, at 100 reads a sample, for longer than a sample lasts).
 void DirectStart(uint16_t rate_hz) {
+  DetectSoundBlaster();
   InitSoundBlaster();
   SetTimerRate(rate_hz);
   HookTimer();

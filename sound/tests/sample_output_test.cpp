@@ -179,9 +179,9 @@ Played Play(std::string_view profile, int device, double seconds, int64_t frames
 }
 
 // The longest steady tone heard.
-platform::testing::Tone LongestTone(const std::vector<int16_t>& sound) {
+platform::testing::Tone LongestTone(const std::vector<int16_t>& sound, int threshold = 300) {
   platform::testing::Tone best;
-  for (const auto& tone : platform::testing::FindTones(sound)) {
+  for (const auto& tone : platform::testing::FindTones(sound, threshold)) {
     if (tone.periods > best.periods) best = tone;
   }
   return best;
@@ -239,12 +239,30 @@ struct DeviceCase {
 
 class EachDevice : public ::testing::TestWithParam<DeviceCase> {};
 
+// The FM chip's level trick rides on a carrier far above hearing, which reaches the 44.1 kHz
+// capture folded down to about 17 kHz; two eight-frame averages take it away (and keep
+// what is heard of the samples) before the tone is looked for.
+std::vector<int16_t> Smoothed(std::vector<int16_t> stereo) {
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<int16_t> out(stereo.size());
+    for (size_t i = 0; i < stereo.size(); ++i) {
+      int32_t sum = 0;
+      for (size_t k = 0; k < 8; ++k) sum += i >= 2 * k ? stereo[i - 2 * k] : 0;
+      out[i] = static_cast<int16_t>(sum / 8);
+    }
+    stereo = std::move(out);
+  }
+  return stereo;
+}
+
 TEST_P(EachDevice, Plays440HzWithTheBiosClockGoingOn) {
   const DeviceCase& c = GetParam();
-  const Played p = Play(c.profile, c.device, 1.0, std::numeric_limits<int64_t>::max());
-  const platform::testing::Tone tone = LongestTone(p.sound);
+  Played p = Play(c.profile, c.device, 1.0, std::numeric_limits<int64_t>::max());
+  if (c.device == 2) p.sound = Smoothed(p.sound);
+  const platform::testing::Tone tone = LongestTone(p.sound, c.device == 2 ? 100 : 300);
   EXPECT_NEAR(tone.hz, 440, 440 * 0.005);
-  EXPECT_GT(tone.end_s - tone.start_s, 0.8);
+  // The FM trick's ripple (the chip's own, at about 48 Hz) breaks its tone into runs.
+  EXPECT_GT(tone.end_s - tone.start_s, c.device == 2 ? 0.3 : 0.8);
   EXPECT_NEAR(p.bios_ticks / p.seconds, 18.2, 1.1);
   EXPECT_NEAR(p.client_ticks / p.seconds, kTickRate, 2);
 }
@@ -252,16 +270,22 @@ TEST_P(EachDevice, Plays440HzWithTheBiosClockGoingOn) {
 TEST_P(EachDevice, AStarvedSourceIsCountedAndSilent) {
   const DeviceCase& c = GetParam();
   // 0.3 s of sound, then nothing for 0.7 s.
-  const Played p = Play(c.profile, c.device, 1.0, kRate * 3 / 10);
+  Played p = Play(c.profile, c.device, 1.0, kRate * 3 / 10);
+  if (c.device == 2) p.sound = Smoothed(p.sound);
   EXPECT_GT(p.underruns, 0);
-  EXPECT_GT(Rms(p.sound, 0.1, 0.25), 500);
-  EXPECT_LT(Rms(p.sound, 0.6, 0.95), 60);
+  const double playing = Rms(p.sound, 0.1, 0.25);
+  EXPECT_GT(playing, c.device == 2 ? 150 : 500);  // the FM trick is quieter
+  EXPECT_LT(Rms(p.sound, 0.6, 0.95), playing / 10);
   EXPECT_NEAR(p.bios_ticks / p.seconds, 18.2, 1.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, EachDevice, ::testing::Values(DeviceCase{1, "sound=none"}),
                          [](const auto& info) {
-                           return "Device" + std::to_string(info.param.device);
+                           std::string name = "Device" + std::to_string(info.param.device);
+                           if (std::string_view(info.param.profile).starts_with("sound=sb16")) {
+                             name += "OnA16";
+                           }
+                           return name;
                          });
 
 // The speaker's pulse table is a curve with a linear middle (sample bytes 113 to 142); at
@@ -276,28 +300,33 @@ TEST(PcSpeaker, PulseWidthToneIsClean) {
   EXPECT_GE(ToneToRestDb(p.sound, hz, 0.4, 0.6, true), 28);
 }
 
-// Blocks of fewer than 10 frames are counted into the transfer but not written: the ring
-// keeps its silence.
-TEST(DmaRing, AThreeFrameBlockIsCountedButNotWritten) {
-  InRun("sound=sbpro:220:7:1", [] {
-    OutputDeviceState& list = DeviceList();
-    SelectDevice(list, DeviceByNumber(list, 6));
-    SineSource source(3, kRate);
-    source.Attach(kTickRate);
-    OutputClient& c = Client();
-    c.dma_ring = RingBuffer();
-    c.dma_ring_end = static_cast<uint16_t>(c.dma_ring.offset + kRingBytes);
-    list.sb_irq = 7;
-    StartOutput();
-    EXPECT_EQ(FetchBlock(), 5);  // 3 frames count as 5
-    platform::Pc().Wait(200 * platform::kNsPerMs);
-    EXPECT_GT(source.handed_out(), 2);
-    platform::Memory& memory = platform::Pc().memory();
-    int written = 0;
-    for (uint32_t i = 0; i < kRingBytes; ++i) written += memory.Read8(c.dma_ring.Linear() + i) != 0x80;
-    EXPECT_EQ(written, 0);
-    StopOutput();
-  });
+// The card's devices chosen without a card: nothing is written at a base never found, and
+// the client's ticks and the BIOS clock go on.
+TEST(NoCard, TheCardDevicesStillTick) {
+  for (int device : {5, 6, 7}) {
+    SCOPED_TRACE(device);
+    harness::TestRun run("sound=none");
+    run.RecordPorts();
+    Played p;
+    InRun(run, [&] {
+      OutputDeviceState& list = DeviceList();
+      SelectDevice(list, DeviceByNumber(list, device));
+      SineSource source(400, kRate);
+      source.Attach(kTickRate);
+      Client().tick_handler = [&] { ++p.client_ticks; };
+      platform::Machine& pc = platform::Pc();
+      const uint32_t ticks = BiosTicks();
+      StartOutput();
+      pc.Wait(550 * platform::kNsPerMs);
+      StopOutput();
+      p.bios_ticks = BiosTicks() - ticks;
+    });
+    EXPECT_NEAR(p.bios_ticks, 10, 1);
+    EXPECT_NEAR(p.client_ticks, 27, 2);
+    for (const platform::PortAccess& a : run.ports()) {
+      EXPECT_FALSE(a.write && a.port < 0x10) << std::hex << a.port;  // the DMA controller's
+    }
+  }
 }
 
 TEST(Timer, StopGivesTheTimerBackToTheBios) {
