@@ -226,7 +226,7 @@ struct BitBuffer {
 // Adds whole bytes to the buffer until it holds at least `need` bits (at most 57): one
 // 8-byte load while the sub-block has eight bytes left, else a byte at a time and on into
 // the next sub-block. Fewer when the data end first. Out of line, so that the decoding
-// loop keeps its own state in registers.
+// loop keeps its own state in registers; the loop does the common 8-byte load itself.
 [[gnu::noinline]] BitBuffer Refill(SubBlocks& in, BitBuffer buffer, int need) {
   while (buffer.count < need) {
     if (in.block_end - in.p >= 8) {
@@ -279,10 +279,17 @@ CodesResult DecodeCodes(GifContext& ctx, ImagePlacement& place, const FrameImage
   int count = 0;
   auto next_code = [&](uint32_t& code) {
     if (count < code_size) {
-      const BitBuffer buffer = Refill(in, {bits, count}, code_size);
-      bits = buffer.bits;
-      count = buffer.count;
-      if (count < code_size) return false;
+      if (in.block_end - in.p >= 8) {
+        bits |= LoadLe64(in.p) << count;
+        const int take = (63 - count) >> 3;
+        in.p += take;
+        count += 8 * take;
+      } else {
+        const BitBuffer buffer = Refill(in, {bits, count}, code_size);
+        bits = buffer.bits;
+        count = buffer.count;
+        if (count < code_size) return false;
+      }
     }
     code = uint32_t(bits) & (limit - 1);
     bits >>= code_size;
