@@ -1,5 +1,7 @@
 // Decoding speed against the reference decoders, each pair measured in the same run and
-// printed side by side at the end (peer time / our time).
+// printed side by side at the end (peer time / our time). Times are CPU time, so that a
+// busy machine's waits for a processor do not count: the decoding thread's for the
+// in-process decoders, the child processes' for the programs.
 //
 // GIF: DecodeGif against giflib's DGifSlurp, both in process, from the file in memory, both
 // ending with the picture's indices in memory. One picture of each kind that stresses the
@@ -19,6 +21,7 @@
 // temporary directory and kept for later runs.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -191,13 +194,23 @@ bool SamePpm(const fs::path& pcx) {
   return same == 1;
 }
 
+// User and system time of the finished child processes (the shell and the program).
+double ChildrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void PcxProcess(benchmark::State& state, bool ours) {
   fs::path path = BigPcx();
   if (path.empty()) return state.SkipWithError("cannot make the PCX (netpbm missing?)");
   if (!SamePpm(path)) return state.SkipWithError("the two programs wrote different PPMs");
   std::string command = (ours ? OursCommand(path) : PeerCommand(path)) + " > /dev/null";
   for (auto _ : state) {
+    const double before = ChildrenCpuSeconds();
     if (std::system(command.c_str()) != 0) return state.SkipWithError("the program failed");
+    state.SetIterationTime(ChildrenCpuSeconds() - before);
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * 1024 * 6000);
 }
@@ -211,7 +224,10 @@ class PairReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       const std::string name = run.run_name.function_name;
-      const double ms = run.GetAdjustedRealTime();  // in the run's unit, milliseconds here
+      // Milliseconds of CPU time: the thread's own for the in-process decoders, the child
+      // processes' (as manual time) for the programs.
+      const double ms = run.run_name.time_type == "manual_time" ? run.GetAdjustedRealTime()
+                                                                : run.GetAdjustedCPUTime();
       if (run.run_type == Run::RT_Aggregate) {
         if (run.aggregate_name == "median") medians_[name] = ms;
       } else if (!medians_.count(name)) {
@@ -266,22 +282,20 @@ int main(int argc, char** argv) {
     const std::string name = std::string("gif ") + kind.name;
     benchmark::RegisterBenchmark((name + "/ours").c_str(), GifOurs, kind)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
         ->Repetitions(5);
     benchmark::RegisterBenchmark((name + "/giflib").c_str(), GifGiflib, kind)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
         ->Repetitions(5);
     reporter.Pair(name, "giflib");
   }
   const std::string pcx = "pcx 8-bit to ppm (process)";
   benchmark::RegisterBenchmark((pcx + "/ours").c_str(), PcxProcess, true)
       ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
+      ->UseManualTime()
       ->Repetitions(5);
   benchmark::RegisterBenchmark((pcx + "/pcxtoppm").c_str(), PcxProcess, false)
       ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
+      ->UseManualTime()
       ->Repetitions(5);
   reporter.Pair(pcx, "pcxtoppm");
 
