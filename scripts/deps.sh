@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libsdl2-dev zlib1g-dev console-setup-linux hershey-fonts-data)
+  libpng-dev libsdl2-dev libadplug-dev zlib1g-dev console-setup-linux hershey-fonts-data)
 test_packages=(tmux xvfb imagemagick giflib-tools netpbm libgif-dev clang ffmpeg libavcodec-dev
   libavutil-dev openmpt123 xmp)
 

@@ -8,9 +8,14 @@
 #include "platform/dos/ems.h"
 #include "platform/dos/xms.h"
 #include "platform/machine/cpu.h"
+#include "platform/machine/dma.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/pit.h"
 #include "platform/sound/audio_mixer.h"
+#include "platform/sound/fm_chip.h"
+#include "platform/sound/parallel_dac.h"
+#include "platform/sound/sb_dsp.h"
+#include "platform/sound/sb_mixer.h"
 #include "platform/sound/speaker.h"
 #include "platform/video/svga_chipsets.h"
 #include "platform/video/vga.h"
@@ -25,6 +30,21 @@ void AssembleMachine(Machine& machine) {
   AudioMixer& mixer = machine.Add(std::make_unique<AudioMixer>(machine));
   Pit& pit = machine.Add(std::make_unique<Pit>(machine));
   machine.Add(std::make_unique<Speaker>(machine, pit, mixer));
+  // The DMA controllers; the sound card (mixer chip, DSP, FM chip) on them; the printer
+  // ports' DACs.
+  Dma& dma = machine.Add(std::make_unique<Dma>(machine));
+  const SoundCardProfile& card = machine.profile().sound;
+  if (card.type != SoundCardType::kNone) {
+    SbMixer* sb_mixer = nullptr;
+    if (card.type != SoundCardType::kSb) {
+      sb_mixer = &machine.Add(std::make_unique<SbMixer>(machine, card));
+    }
+    machine.Add(std::make_unique<SbDsp>(machine, card, dma, sb_mixer, mixer));
+    machine.Add(std::make_unique<FmChip>(machine, mixer, card.port, sb_mixer));
+  }
+  if (!machine.profile().lpt.empty()) {
+    machine.Add(std::make_unique<ParallelDacs>(machine, mixer, machine.profile().lpt));
+  }
   // BIOS: equipment, memory size, clock tick; the video adapter and its BIOS; keyboard.
   machine.Add(std::make_unique<BiosMisc>(machine));
   Vga& vga = machine.Add(std::make_unique<Vga>(machine));

@@ -25,6 +25,8 @@ class AudioSink {
  public:
   virtual ~AudioSink() = default;
   virtual void Write(std::span<const int16_t> interleaved_stereo) = 0;
+  // A sink that throws everything away: the mixer then renders nothing for it.
+  virtual bool Discards() const { return false; }
 };
 
 }  // namespace platform

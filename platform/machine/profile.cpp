@@ -1,5 +1,6 @@
 #include "platform/machine/profile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -66,6 +67,9 @@ bool ParseVersion(std::string_view v, uint8_t& major, uint8_t& minor) {
   return true;
 }
 
+// A card sits at one of the bases 210h-280h and uses a line and channels its jumpers or
+// its set-up offer: IRQ 2, 3, 5, 7 or 10 (9 is the AT's name for line 2), 8-bit DMA 0, 1
+// or 3, the 16's 16-bit DMA 5, 6 or 7.
 bool ParseSound(std::string_view v, SoundCardProfile& card) {
   if (v == "none") {
     card.type = SoundCardType::kNone;
@@ -82,8 +86,12 @@ bool ParseSound(std::string_view v, SoundCardProfile& card) {
   }
   size_t want = type == SoundCardType::kSb16 ? 5 : 4;
   uint32_t port = 0, irq = 0, dma = 0, hdma = 5;
-  if (parts.size() != want || !ParseUnsigned(parts[1], port, 16) || port > 0xFFFF ||
-      !InRange(parts[2], 2, 15, irq) || !InRange(parts[3], 0, 3, dma)) {
+  const auto one_of = [](uint32_t x, std::initializer_list<uint32_t> allowed) {
+    return std::find(allowed.begin(), allowed.end(), x) != allowed.end();
+  };
+  if (parts.size() != want || !ParseUnsigned(parts[1], port, 16) || port < 0x210 || port > 0x280 ||
+      port % 0x10 != 0 || !ParseUnsigned(parts[2], irq) || !one_of(irq, {2, 3, 5, 7, 9, 10}) ||
+      !ParseUnsigned(parts[3], dma) || !one_of(dma, {0, 1, 3})) {
     return false;
   }
   if (type == SoundCardType::kSb16 && !InRange(parts[4], 5, 7, hdma)) return false;
@@ -208,7 +216,8 @@ const std::map<std::string_view, KeyRule>& Rules() {
           return true;
         }}},
       {"sound",
-       {"none, sb:PORT:IRQ:DMA, sbpro:PORT:IRQ:DMA or sb16:PORT:IRQ:DMA:HDMA",
+       {"none, sb:PORT:IRQ:DMA, sbpro:PORT:IRQ:DMA or sb16:PORT:IRQ:DMA:HDMA with PORT 210-280 "
+        "(hex), IRQ 2, 3, 5, 7, 9 or 10, DMA 0, 1 or 3, HDMA 5, 6 or 7",
         [](std::string_view v, MachineProfile& p) { return ParseSound(v, p.sound); }}},
       {"lpt",
        {"parallel-port DAC ports in hexadecimal, for example 378,278",

@@ -88,14 +88,29 @@ void AudioMixer::RenderTo(int64_t end_frame) {
     const int64_t frames = std::min<int64_t>(end_frame - first, kBlockFrames);
     rendered_frames_ += frames;
     AudioSink* sink = machine_.audio();
-    if (!sink) {
+    const bool discard = !sink || sink->Discards();
+    if (discard) {
       for (AudioSource* source : sources_) source->Skip(first, first + frames);
       continue;
     }
-    mix_.assign(static_cast<size_t>(frames) * 2, 0);
+    const size_t values = static_cast<size_t>(frames) * 2;
+    mix_.assign(values, 0);
     const AudioBlock block{first, mix_};
-    for (AudioSource* source : sources_) source->Render(block);
-    out_.resize(mix_.size());
+    bool heard = false;
+    for (AudioSource* source : sources_) {
+      if (source->Silent()) {
+        source->Skip(first, first + frames);
+      } else {
+        source->Render(block);
+        heard = true;
+      }
+    }
+    if (!heard) {
+      zeros_.resize(values, 0);
+      sink->Write(std::span<const int16_t>(zeros_).first(values));
+      continue;
+    }
+    out_.resize(values);
     std::transform(mix_.begin(), mix_.end(), out_.begin(), [](int32_t v) {
       return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
     });

@@ -22,6 +22,10 @@
 // beginning with the frame that was due when the source was added; a source may drop
 // whatever it recorded before block.to_ns(). Skip is the same without output (no sink);
 // by default it renders into a scratch buffer, and a source with cheap bookkeeping skips.
+// A source that has nothing to say says so (Silent): until its next change it adds only
+// zeros, and the mixer skips it instead; when every source is silent the sink gets
+// zeros without any rendering, and a sink that discards its input (Discards) gets
+// nothing at all, so a long quiet wait costs almost nothing.
 // Destroying the handle renders everything up to now first, so a device is heard to the
 // moment it goes away.
 //
@@ -62,6 +66,8 @@ class AudioSource {
   virtual void Render(const AudioBlock& block) = 0;
   // Frames [first_frame, end_frame) pass unheard.
   virtual void Skip(int64_t first_frame, int64_t end_frame);
+  // True when every frame from the next one on is zero until the source changes again.
+  virtual bool Silent() const { return false; }
 };
 
 class AudioMixer;
@@ -114,6 +120,7 @@ class AudioMixer : public Component {
   int chunk_frames_ = 1024;
   std::vector<int32_t> mix_;
   std::vector<int16_t> out_;
+  std::vector<int16_t> zeros_;
 };
 
 }  // namespace platform

@@ -112,12 +112,20 @@ void Speaker::Render(const AudioBlock& block) {
     block.stereo[2 * i + 1] += v;
   }
   DropBefore(block.to_ns());
+  const double state = std::max({std::abs(high_pass_out_), std::abs(lp_in_[0]), std::abs(lp_in_[1]),
+                                 std::abs(lp_out_[0]), std::abs(lp_out_[1])});
+  settled_ = state * kSwing < 0.01;
+}
+
+bool Speaker::Silent() const {
+  return settled_ && segments_.size() == 1 && !segments_[0].enabled;
 }
 
 void Speaker::Skip(int64_t first_frame, int64_t end_frame) {
   DropBefore(AudioFrameNs(end_frame));
   high_pass_in_ = high_pass_out_ = 0;
   lp_in_[0] = lp_in_[1] = lp_out_[0] = lp_out_[1] = 0;
+  settled_ = true;
 }
 
 }  // namespace platform

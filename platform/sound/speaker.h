@@ -44,6 +44,8 @@ class Speaker : public Component, public AudioSource {
 
   void Render(const AudioBlock& block) override;
   void Skip(int64_t first_frame, int64_t end_frame) override;
+  // Bit 1 of port 61h has held the cone low for so long that the filters have settled.
+  bool Silent() const override;
 
  private:
   struct Segment {
@@ -65,6 +67,7 @@ class Speaker : public Component, public AudioSource {
   std::vector<Segment> segments_;
   double high_pass_in_ = 0, high_pass_out_ = 0;
   double lp_in_[2] = {}, lp_out_[2] = {};  // the low-pass's last inputs and outputs
+  bool settled_ = true;                    // the filters hold (almost) zero
   PortHandle port_;
   AudioSourceHandle source_;  // last: the final render runs while the rest still exists
 };

@@ -146,9 +146,21 @@ TEST(Profile, ParsesKeysAndNamesTheBadOne) {
   struct Bad {
     const char* text;
     const char* names;
-  } bad[] = {{"rows=30", "rows"},      {"video=hercules", "video"},
-             {"colour=red", "colour"}, {"sound=sb16:220:5:1", "sound"},
-             {"mhz=fast", "mhz"},      {"mouse", "mouse"}};
+  } bad[] = {{"rows=30", "rows"},
+             {"video=hercules", "video"},
+             {"colour=red", "colour"},
+             {"sound=sb16:220:5:1", "sound"},
+             {"mhz=fast", "mhz"},
+             {"mouse", "mouse"},
+             // a sound card names a card, a base 210h-280h, a line and channels it offers
+             {"sound=gus:220:5:1", "sound"},
+             {"sound=sb:300:5:1", "sound"},
+             {"sound=sb:225:5:1", "sound"},
+             {"sound=sbpro:220:4:1", "sound"},
+             {"sound=sb:220:5:2", "sound"},
+             {"sound=sb16:220:5:1:4", "sound"},
+             {"sound=sb:22g:5:1", "sound"},
+             {"sound=sb:220:5:1:5", "sound"}};
   for (const Bad& b : bad) {
     MachineProfile q;
     EXPECT_FALSE(ParseMachineProfile(b.text, q, error)) << b.text;
