@@ -279,14 +279,20 @@ TEST_P(EachDevice, AStarvedSourceIsCountedAndSilent) {
   EXPECT_NEAR(p.bios_ticks / p.seconds, 18.2, 1.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, EachDevice, ::testing::Values(DeviceCase{1, "sound=none"}),
-                         [](const auto& info) {
-                           std::string name = "Device" + std::to_string(info.param.device);
-                           if (std::string_view(info.param.profile).starts_with("sound=sb16")) {
-                             name += "OnA16";
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Devices, EachDevice,
+    ::testing::Values(DeviceCase{1, "sound=none"}, DeviceCase{2, "sound=sbpro:220:7:1"},
+                      DeviceCase{3, "sound=none;lpt=378"}, DeviceCase{4, "sound=none;lpt=378,278"},
+                      DeviceCase{5, "sound=sb:220:7:1"}, DeviceCase{6, "sound=sbpro:220:7:1"},
+                      DeviceCase{6, "sound=sb16:220:7:1:5"},
+                      DeviceCase{7, "sound=sbpro:220:7:1;lpt=378"}),
+    [](const auto& info) {
+      std::string name = "Device" + std::to_string(info.param.device);
+      if (std::string_view(info.param.profile).starts_with("sound=sb16")) {
+        name += "OnA16";
+      }
+      return name;
+    });
 
 // The speaker's pulse table is a curve with a linear middle (sample bytes 113 to 142); at
 // 22 kHz (54 timer clocks a sample) that middle has 14 pulse widths, and their steps are
@@ -327,6 +333,61 @@ TEST(NoCard, TheCardDevicesStillTick) {
       EXPECT_FALSE(a.write && a.port < 0x10) << std::hex << a.port;  // the DMA controller's
     }
   }
+}
+
+// Blocks of fewer than 10 frames are counted into the transfer but not written: the ring
+// keeps its silence.
+TEST(DmaRing, AThreeFrameBlockIsCountedButNotWritten) {
+  InRun("sound=sbpro:220:7:1", [] {
+    OutputDeviceState& list = DeviceList();
+    SelectDevice(list, DeviceByNumber(list, 6));
+    SineSource source(3, kRate);
+    source.Attach(kTickRate);
+    OutputClient& c = Client();
+    c.dma_ring = RingBuffer();
+    c.dma_ring_end = static_cast<uint16_t>(c.dma_ring.offset + kRingBytes);
+    list.sb_irq = 7;
+    StartOutput();
+    EXPECT_EQ(FetchBlock(), 5);  // 3 frames count as 5
+    platform::Pc().Wait(200 * platform::kNsPerMs);
+    EXPECT_GT(source.handed_out(), 2);
+    platform::Memory& memory = platform::Pc().memory();
+    int written = 0;
+    for (uint32_t i = 0; i < kRingBytes; ++i)
+      written += memory.Read8(c.dma_ring.Linear() + i) != 0x80;
+    EXPECT_EQ(written, 0);
+    StopOutput();
+  });
+}
+
+// A card whose interrupts stop coming (its line masked) is restarted by the timer's
+// watchdog after 20 ticks: the tone goes on once the line is open again.
+TEST(DmaRing, TheWatchdogRestartsAStalledChain) {
+  harness::TestRun run("sound=sbpro:220:7:1");
+  InRun(run, [] {
+    OutputDeviceState& list = DeviceList();
+    list.sb_irq = 7;
+    SelectDevice(list, DeviceByNumber(list, 6));
+    SineSource source(400, kRate);
+    source.Attach(kTickRate);
+    OutputClient& c = Client();
+    c.dma_ring = RingBuffer();
+    c.dma_ring_end = static_cast<uint16_t>(c.dma_ring.offset + kRingBytes);
+    platform::Machine& pc = platform::Pc();
+    StartOutput();
+    pc.Wait(300 * platform::kNsPerMs);
+    const uint8_t mask = pc.In8(0x21);
+    pc.Out8(0x21, static_cast<uint8_t>(mask | 0x80));
+    pc.Wait(600 * platform::kNsPerMs);
+    EXPECT_GE(Output().watchdog, 20);
+    pc.Out8(0x21, mask);
+    pc.Wait(600 * platform::kNsPerMs);
+    EXPECT_LT(Output().watchdog, 20);
+    StopOutput();
+  });
+  const std::vector<int16_t>& sound = run.Sound();
+  EXPECT_GT(Rms(sound, 0.1, 0.3), 500);
+  EXPECT_GT(Rms(sound, 1.2, 1.45), 500);  // playing again
 }
 
 TEST(Timer, StopGivesTheTimerBackToTheBios) {
