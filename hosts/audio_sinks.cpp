@@ -90,8 +90,12 @@ bool WavAudioSink::Close() {
 }
 
 std::unique_ptr<platform::AudioSink> OpenAudioSink(std::string_view setting, std::string& error) {
-  // A real-time sink for "host" belongs here once the host's sound output exists.
-  if (setting == "null" || setting == "host") return std::make_unique<NullAudioSink>();
+  if (setting == "null") return std::make_unique<NullAudioSink>();
+  if (setting == "host") {
+    std::string why;  // no sound device is no error: the program runs silent
+    if (auto sink = OpenHostAudioSink(why)) return sink;
+    return std::make_unique<NullAudioSink>();
+  }
   if (setting.starts_with("wav:")) {
     std::string path(setting.substr(4));
     if (path.empty()) {

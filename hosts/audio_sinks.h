@@ -1,8 +1,8 @@
 #pragma once
-// Where the virtual PC's sound goes: nowhere (`null`) or a 16-bit stereo 44100 Hz WAVE file
-// (`wav:PATH`). Real-time output through the host's sound device (`host`) slots in here as
-// a third sink: until it exists, `host` opens the null sink, as when no device can be
-// opened.
+// Where the virtual PC's sound goes: nowhere (`null`), a 16-bit stereo 44100 Hz WAVE file
+// (`wav:PATH`, byte for byte the same on every run under the virtual clock), or the
+// host's sound device in real time (`host`, sdl_audio_sink.h). A host without a sound
+// device gets the null sink: silence, never a stall.
 
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +18,16 @@ namespace hosts {
 class NullAudioSink : public platform::AudioSink {
  public:
   void Write(std::span<const int16_t>) override {}
+  bool Discards() const override { return true; }
 };
+
+// How many frames the machine's mixer hands a real-time sink at a time (10 ms): short
+// enough to keep the sound close behind emulated time.
+constexpr int kRealTimeChunkFrames = platform::kAudioRateHz / 100;
+
+// The host's sound device; nullptr and the reason when none can be opened
+// (sdl_audio_sink.cpp, or its stand-in in a build without SDL2).
+std::unique_ptr<platform::AudioSink> OpenHostAudioSink(std::string& error);
 
 // Writes frames as they come; the RIFF and data sizes in the header are fixed up by
 // Close() (or the destructor), so a file closed in order is a valid WAVE file. A failed

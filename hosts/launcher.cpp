@@ -97,6 +97,9 @@ int Launch(int argc, char** argv, const ProgramMain& main) {
   if (!audio) return BadSetting("SNX_AUDIO: " + error);
   machine.SetDisplay(display.get());
   machine.SetAudio(audio.get());
+  if (settings.audio == AudioKind::kHost) {
+    machine.Get<platform::AudioMixer>().set_chunk_frames(kRealTimeChunkFrames);
+  }
   if (auto* dos = machine.Find<platform::Dos>()) {
     for (const auto& [letter, dir] : settings.drives) dos->MapDrive(letter, dir);
     std::error_code ec;

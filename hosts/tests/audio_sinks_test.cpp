@@ -2,13 +2,19 @@
 #include "hosts/audio_sinks.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/testing/audio_capture.h"
 
 namespace hosts {
 namespace {
@@ -111,6 +117,63 @@ TEST_F(WavSinkTest, SettingsAndFailuresGiveErrorsNotCrashes) {
     if (sink) sink->Write(std::vector<int16_t>{5, 6});
   }
   EXPECT_EQ(fs::file_size(dir_ / "a.wav"), 48u);
+}
+
+// The host sink through SDL's disk driver, which plays into a file at about the pace of a
+// sound card.
+TEST(HostAudioSink, PlaysWhatAWriterInRealTimeGivesIt) {
+  const fs::path file =
+      fs::temp_directory_path() /
+      ("snx_disk_audio_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+       ".raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  std::string error;
+  auto sink = OpenHostAudioSink(error);
+  if (!sink && error.find("SDL2") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_TRUE(sink) << error;
+  constexpr int kChunks = 40;
+  const auto start = std::chrono::steady_clock::now();
+  int64_t n = 0;
+  for (int c = 0; c < kChunks; ++c) {
+    std::vector<int16_t> chunk;
+    for (int i = 0; i < kRealTimeChunkFrames; ++i, ++n) {
+      const auto v = static_cast<int16_t>(
+          std::lround(12000 * std::sin(2 * 3.14159265358979 * 440 * n / platform::kAudioRateHz)));
+      chunk.push_back(v);
+      chunk.push_back(v);
+    }
+    sink->Write(chunk);
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * (c + 1)));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  sink.reset();
+  const std::vector<uint8_t> bytes = ReadAll(file);
+  fs::remove(file);
+  std::vector<int16_t> samples(bytes.size() / 2);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(Le16(bytes, 2 * i));
+  // Every chunk reached the device as the tone. (Whether the disk driver, which sleeps in
+  // whole milliseconds per buffer on a busy host, left a gap between them is its pacing,
+  // not the sink's: the tone is measured in its pieces.)
+  const auto tones = platform::testing::FindTones(samples, 1000);
+  ASSERT_FALSE(tones.empty());
+  double heard_s = 0;
+  for (const auto& t : tones) {
+    EXPECT_NEAR(t.hz, 440, 2);
+    heard_s += t.end_s - t.start_s;
+  }
+  EXPECT_GT(heard_s, kChunks * 0.01 * 0.8);
+  EXPECT_LT(heard_s, kChunks * 0.01 + 0.02);
+}
+
+TEST(HostAudioSink, NoSoundDeviceIsSilenceNotAnError) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  std::string error;
+  auto sink = OpenAudioSink("host", error);
+  ASSERT_TRUE(sink) << error;
+  EXPECT_TRUE(sink->Discards());
+  const std::vector<int16_t> frames(882, 1000);
+  sink->Write(frames);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/bios/mouse_driver.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/ems.h"
+#include "platform/dos/sbdsp_device.h"
 #include "platform/dos/xms.h"
 #include "platform/machine/cpu.h"
 #include "platform/machine/dma.h"
@@ -56,7 +57,11 @@ void AssembleMachine(Machine& machine) {
   machine.Add(std::make_unique<BiosVideo>(machine));
   machine.Add(std::make_unique<BiosKeyboard>(machine));
   // DOS: int 21h, drives over host directories (mapped later by the launcher), the heap.
-  machine.Add(std::make_unique<Dos>(machine));
+  Dos& dos = machine.Add(std::make_unique<Dos>(machine));
+  // The sound card's DOS driver and its "SBDSP$" device.
+  if (card.type != SoundCardType::kNone) {
+    machine.Add(std::make_unique<SbdspDevice>(machine, dos, mixer, machine.Find<SbMixer>()));
+  }
   // The mouse driver, loaded like a TSR; without a mouse int 33h stays an IRET.
   if (machine.profile().mouse) machine.Add(std::make_unique<MouseDriver>(machine));
   // Memory drivers, as CONFIG.SYS loads them after DOS: they hook vectors DOS has set.

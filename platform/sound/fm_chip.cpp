@@ -1,6 +1,7 @@
 #include "platform/sound/fm_chip.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "platform/sound/sb_mixer.h"
@@ -16,6 +17,7 @@ constexpr int64_t kTimerStepNs[2] = {80'000, 320'000};
 constexpr double kDcBlockHz = 10;
 const double kDcPole = std::exp(-2 * std::numbers::pi * kDcBlockHz / kAudioRateHz);
 constexpr int64_t kStillFramesForSilence = kAudioRateHz;
+constexpr int kStillSteps = 4;
 }  // namespace
 
 struct FmChip::Core {
@@ -122,9 +124,17 @@ void FmChip::Render(const AudioBlock& block) {
     ApplyWritesBefore(block.FrameNs(i + 1));
     int16_t raw[2];
     OPL3_GenerateResampled(&core_->chip, raw);
-    still_frames_ = raw[0] == last_raw_[0] && raw[1] == last_raw_[1] ? still_frames_ + 1 : 0;
+    // Still: within a few steps of where the run began (a resting core may dither by one).
+    const bool still = std::abs(raw[0] - still_raw_[0]) <= kStillSteps &&
+                       std::abs(raw[1] - still_raw_[1]) <= kStillSteps;
+    if (still) {
+      ++still_frames_;
+    } else {
+      still_frames_ = 0;
+      still_raw_[0] = raw[0];
+      still_raw_[1] = raw[1];
+    }
     for (int side = 0; side < 2; ++side) {
-      last_raw_[side] = raw[side];
       const double x = raw[side];
       dc_out_[side] = x - dc_in_[side] + kDcPole * dc_out_[side];
       dc_in_[side] = x;
@@ -148,7 +158,8 @@ void FmChip::Skip(int64_t first_frame, int64_t end_frame) {
 }
 
 bool FmChip::Silent() const {
-  return !written_ && writes_.empty() && std::abs(dc_out_[0]) < 0.5 && std::abs(dc_out_[1]) < 0.5;
+  // After a second at rest the DC blocker has settled too: what is left is inaudible.
+  return !written_ && writes_.empty();
 }
 
 }  // namespace platform

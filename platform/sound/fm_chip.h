@@ -13,7 +13,7 @@
 // Writes are kept with their emulated time and reach the core at the start of the output
 // frame they fall in, the core making one 44100 Hz frame at a time. A DC blocker follows
 // (the card's output is AC-coupled: a frozen operator is no sound). When the core's
-// output has not moved for a second and no write is waiting, the chip counts as silent
+// output has not moved (by more than a few steps) for a second and no write is waiting, the chip counts as silent
 // and stops running until the next write.
 
 #include <cstdint>
@@ -69,7 +69,7 @@ class FmChip : public Component, public AudioSource {
   size_t next_write_ = 0;
   bool written_ = false;      // the core has had a write since it last fell silent
   int64_t still_frames_ = 0;  // frames in a row with the same raw output
-  int16_t last_raw_[2] = {};
+  int16_t still_raw_[2] = {};  // the raw output when the still run began
   double dc_in_[2] = {}, dc_out_[2] = {};
   std::vector<PortHandle> ports_;
   AudioSourceHandle source_;  // last: the final render runs while the rest still exists

@@ -1,0 +1,63 @@
+#include "hosts/sdl_audio_sink.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "hosts/audio_sinks.h"
+
+namespace hosts {
+
+namespace {
+constexpr int kBytesPerFrame = 4;
+}  // namespace
+
+std::unique_ptr<SdlAudioSink> SdlAudioSink::Open(std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = std::string("no sound: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_AudioSpec want{};
+  want.freq = platform::kAudioRateHz;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = kDeviceFrames;
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) {
+    error = std::string("no sound device: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  SDL_PauseAudioDevice(device, 0);
+  return std::unique_ptr<SdlAudioSink>(new SdlAudioSink(device));
+}
+
+SdlAudioSink::~SdlAudioSink() {
+  SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioSink::Write(std::span<const int16_t> interleaved_stereo) {
+  uint32_t queued = SDL_GetQueuedAudioSize(device_) / kBytesPerFrame;
+  if (queued == 0) {
+    static const std::vector<int16_t> silence(2 * kPrimeFrames, 0);
+    SDL_QueueAudio(device_, silence.data(), static_cast<uint32_t>(silence.size() * 2));
+    queued = kPrimeFrames;
+  }
+  const size_t frames = interleaved_stereo.size() / 2;
+  const size_t room = queued >= kMaxQueuedFrames ? 0 : kMaxQueuedFrames - queued;
+  const size_t take = std::min(frames, room);
+  frames_dropped_ += frames - take;
+  if (take == 0) return;
+  // Emulated time ran ahead of the device: the newest frames are the ones to hear.
+  const auto kept = interleaved_stereo.last(take * 2);
+  SDL_QueueAudio(device_, kept.data(), static_cast<uint32_t>(take * kBytesPerFrame));
+}
+
+std::unique_ptr<platform::AudioSink> OpenHostAudioSink(std::string& error) {
+  return SdlAudioSink::Open(error);
+}
+
+}  // namespace hosts
