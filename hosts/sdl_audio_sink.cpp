@@ -1,6 +1,8 @@
 #include "hosts/sdl_audio_sink.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -11,9 +13,32 @@ namespace hosts {
 
 namespace {
 constexpr int kBytesPerFrame = 4;
+
+// Sound libraries below SDL (ALSA) print their complaints about a missing card on stderr,
+// which is the program's own; while the device opens they go nowhere. SDL_GetError still
+// has the reason.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
 }  // namespace
 
 std::unique_ptr<SdlAudioSink> SdlAudioSink::Open(std::string& error) {
+  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = std::string("no sound: ") + SDL_GetError();
     return nullptr;
