@@ -383,5 +383,37 @@ TEST(Silence, EverySourceFallsSilentOnceItsSoundHasStopped) {
   for (size_t i = 2 * before; i < sink.samples().size(); ++i) ASSERT_EQ(sink.samples()[i], 0);
 }
 
+// Under the virtual clock the same run sounds the same, sample for sample, silences
+// skipped or not: what a WAVE file of it holds is byte for byte the same.
+TEST(Silence, TheSameRunGivesTheSameSamples) {
+  const auto run = [] {
+    auto m = MakeMachine("sound=sbpro:220:5:1;lpt=378");
+    CaptureAudioSink sink;
+    m->SetAudio(&sink);
+    m->Out8(0x226, 1);
+    m->Out8(0x226, 0);
+    m->Wait(kNsPerMs);
+    for (int i = 0; i < 200; ++i) {
+      m->Out8(0x378, static_cast<uint8_t>(i * 37));
+      m->Out8(0x22C, 0x10);
+      m->Out8(0x22C, static_cast<uint8_t>(i * 11));
+      m->Wait(300'000);
+    }
+    WriteFm(*m, 0x23, 0x01);
+    WriteFm(*m, 0x63, 0xF0);
+    WriteFm(*m, 0x83, 0x0F);
+    WriteFm(*m, 0xA0, 0x40);
+    WriteFm(*m, 0xB0, 0x31);
+    m->Wait(200 * kNsPerMs);
+    WriteFm(*m, 0xB0, 0x11);
+    m->Wait(2 * kNsPerSecond);
+    m->Get<AudioMixer>().Flush();
+    return sink.samples();
+  };
+  const std::vector<int16_t> first = run();
+  EXPECT_GT(first.size(), 2u * kAudioRateHz);
+  EXPECT_EQ(run(), first);
+}
+
 }  // namespace
 }  // namespace platform
