@@ -53,7 +53,7 @@ int BadSetting(const std::string& line) {
 
 }  // namespace
 
-int Launch(int argc, char** argv, const ProgramMain& main) {
+int Launch(int argc, char** argv, const ProgramMain& main, char start_drive) {
   bool out_is_terminal = isatty(STDOUT_FILENO) == 1;
   LaunchSettings settings;
   std::string error;
@@ -102,9 +102,23 @@ int Launch(int argc, char** argv, const ProgramMain& main) {
   }
   if (auto* dos = machine.Find<platform::Dos>()) {
     for (const auto& [letter, dir] : settings.drives) dos->MapDrive(letter, dir);
+    for (const auto& [letter, disks] : settings.disk_sets) dos->MapDiskSet(letter, disks);
     std::error_code ec;
     dos->SetDefaultDrives(ProgramDirectory(argc > 0 ? argv[0] : nullptr),
                           std::filesystem::current_path(ec));
+    // A program started from a diskette starts on it, as typed at its drive's prompt.
+    const auto given = [&](char letter) {
+      for (const auto& d : settings.drives) {
+        if (d.first == letter) return true;
+      }
+      for (const auto& d : settings.disk_sets) {
+        if (d.first == letter) return true;
+      }
+      return false;
+    };
+    if (start_drive && given(start_drive)) {
+      dos->SetCurrentDrive(static_cast<uint8_t>(start_drive - 'A'));
+    }
   }
   if (!settings.snapshots.empty()) InstallSnapshots(machine, settings.snapshots);
 

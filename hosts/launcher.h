@@ -22,6 +22,8 @@ using ProgramMain = std::function<int()>;
 
 constexpr int kExitBadSetting = 64;
 
-int Launch(int argc, char** argv, const ProgramMain& main);
+// start_drive: a drive letter the program starts on (its current drive, at the root)
+// when a setting maps that drive, as the installer starts on its diskette.
+int Launch(int argc, char** argv, const ProgramMain& main, char start_drive = 0);
 
 }  // namespace hosts

@@ -7,6 +7,7 @@
 #include <deque>
 #include <vector>
 
+#include "hosts/host_keys.h"
 #include "hosts/picture_scaler.h"
 #include "hosts/sdl_keys.h"
 #include "platform/machine/machine.h"
@@ -132,11 +133,18 @@ void SdlWindow::Key(const SDL_KeyboardEvent& e) {
     }
     return;
   }
+  if ((e.keysym.sym == SDLK_PAUSE && (mod & KMOD_CTRL)) || e.keysym.sym == SDLK_CANCEL) {
+    InputEvent b;
+    b.kind = InputEvent::Kind::kBreak;
+    Push(b);
+    return;
+  }
   uint16_t word = 0;
   if (SdlKeyWord(e.keysym.sym, mod, word)) {
     InputEvent k;
     k.kind = InputEvent::Kind::kKey;
     k.key_word = word;
+    ApplyHostKeys(k);
     Push(k);
   }
 }

@@ -148,12 +148,29 @@ bool ParseSettings(const EnvLookup& env, bool stdout_is_terminal, LaunchSettings
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     std::string name = std::string("SNX_DRIVE_") + letter;
     if (auto v = get(name.c_str())) {
-      std::error_code ec;
-      if (!std::filesystem::is_directory(*v, ec)) {
-        error = name + ": expected an existing directory, not " + Quoted(*v);
-        return false;
+      const bool diskettes = letter <= 'B' && v->find(',') != std::string::npos;
+      std::vector<std::filesystem::path> disks;
+      for (size_t start = 0; start <= v->size();) {
+        size_t comma = diskettes ? v->find(',', start) : std::string::npos;
+        if (comma == std::string::npos) comma = v->size();
+        disks.emplace_back(v->substr(start, comma - start));
+        start = comma + 1;
       }
-      s.drives.emplace_back(letter, *v);
+      for (const std::filesystem::path& disk : disks) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(disk, ec)) {
+          error = name +
+                  (diskettes ? ": expected existing directories separated by commas, not "
+                             : ": expected an existing directory, not ") +
+                  Quoted(*v);
+          return false;
+        }
+      }
+      if (diskettes) {
+        s.disk_sets.emplace_back(letter, std::move(disks));
+      } else {
+        s.drives.emplace_back(letter, *v);
+      }
     }
   }
 

@@ -33,6 +33,8 @@ struct LaunchSettings {
   AudioKind audio = AudioKind::kNull;
   std::filesystem::path wav_path;
   std::vector<std::pair<char, std::filesystem::path>> drives;  // letter A-Z, directory
+  // A: and B: may hold a set of diskettes: several directories separated by commas.
+  std::vector<std::pair<char, std::vector<std::filesystem::path>>> disk_sets;
   platform::MachineProfile profile;
 };
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "hosts/host_keys.h"
 #include "platform/machine/machine.h"
 #include "platform/video/video_output.h"
 
@@ -118,7 +119,10 @@ void TerminalInput::ReadAvailable() {
 
 bool TerminalInput::Take(int64_t, platform::InputEvent& event) {
   ReadAvailable();
-  if (decoder_.Next(HostNs(), event)) return true;
+  if (decoder_.Next(HostNs(), event)) {
+    ApplyHostKeys(event);
+    return true;
+  }
   if (hung_up_) {
     hung_up_ = false;
     event = {};

@@ -5,6 +5,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/machine/run.h"
+#include "rtl/system.h"
 
 namespace rtl {
 
@@ -132,9 +133,41 @@ ConsoleState& Console() {
     r.bx = static_cast<uint16_t>(Bda8(0x62) << 8);
     Pc().Int(0x10, r);
     c.text_attr = c.norm_attr = platform::Hi(r.ax);
+    platform::Machine& m = Pc();
+    c.saved_break_vector = m.GetVector(0x1B);
+    c.break_handler = m.InstallHandler([](Regs&) { Console().break_pending = true; });
+    m.SetVector(0x1B, c.break_handler);
+    AddExitProc([] {
+      ConsoleState& state = platform::RunState<ConsoleState>();
+      Pc().SetVector(0x1B, state.saved_break_vector);
+      Pc().RemoveHandler(state.break_handler);
+    });
   }
   return c;
 }
+
+bool StoppedByBreak() {
+  return Console().stopped_by_break;
+}
+
+void SetCheckBreak(bool on) {
+  Console().check_break = on;
+}
+
+namespace {
+
+// The Ctrl-Break check of every key call: the break's 0000h key is dropped from the
+// buffer and the program ends.
+void CheckBreak(ConsoleState& c) {
+  if (!c.break_pending || !c.check_break) return;
+  c.break_pending = false;
+  c.stopped_by_break = true;
+  uint16_t key = 0;
+  if (Pc().PeekKey(key) && key == 0) Pc().PopKey(key);
+  platform::Halt(255);
+}
+
+}  // namespace
 
 int ScreenCols() {
   return std::clamp<int>(Bda16(0x4A), 1, 255);
@@ -306,15 +339,18 @@ void SetCheckSnow(bool on) {
 // --- keys -------------------------------------------------------------------------------
 
 bool KeyPressed() {
+  CheckBreak(Console());
   if (Console().pending_scan) return true;
   Regs r;
   r.ax = 0x0100;
   Pc().Int(0x16, r);
+  CheckBreak(Console());
   return !r.zero;
 }
 
 char ReadKey() {
   ConsoleState& c = Console();
+  CheckBreak(c);
   if (c.pending_scan) {
     char scan = static_cast<char>(c.pending_scan);
     c.pending_scan = 0;
@@ -323,6 +359,7 @@ char ReadKey() {
   Regs r;
   r.ax = 0x0000;
   Pc().Int(0x16, r);
+  CheckBreak(c);
   if (platform::Lo(r.ax) == 0) c.pending_scan = platform::Hi(r.ax);
   return static_cast<char>(platform::Lo(r.ax));
 }

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/machine/regs.h"
+
 namespace rtl {
 
 // Text modes for TextMode and LastMode; kFont8x8 added to a colour mode selects the 8x8
@@ -36,10 +38,20 @@ struct ConsoleState {
   uint16_t last_mode = kCO80;  // the text mode in force, as TextMode takes it
   bool check_snow = false;     // wait for horizontal retrace before each cell store
   uint8_t pending_scan = 0;    // scan code ReadKey hands out after the 0 of an extended key
+  bool check_break = true;     // Ctrl-Break stops the program at the next key check
+  bool break_pending = false;  // set by the int 1Bh handler
+  bool stopped_by_break = false;
+  platform::FarPtr break_handler;
+  platform::FarPtr saved_break_vector;
 };
 
-// The run's console state, set up on first use.
+// The run's console state, set up on first use. Setting it up hooks int 1Bh (the BIOS's
+// Ctrl-Break call) until the program ends: with check_break on, KeyPressed and ReadKey
+// then stop the program with exit code 255, exit procedures running, and
+// StoppedByBreak() tells them why.
 ConsoleState& Console();
+bool StoppedByBreak();
+void SetCheckBreak(bool on);
 
 // --- the current text window and the cursor --------------------------------------------
 // Ignored unless inside the screen with x1 <= x2 and y1 <= y2.

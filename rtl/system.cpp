@@ -140,6 +140,12 @@ void AddExitProc(std::function<void()> proc) {
 void ClearExitProcs() {
   platform::CurrentRun().ClearExitProcs();
 }
+int ExitCode() {
+  return platform::CurrentRun().exit_code();
+}
+void SetExitCode(int code) {
+  platform::CurrentRun().set_exit_code(code);
+}
 
 // --- heap ------------------------------------------------------------------------------
 

@@ -78,6 +78,9 @@ std::string GetEnv(std::string_view name);
 // They run in reverse order of registration when the program ends, however it ends.
 void AddExitProc(std::function<void()> proc);
 void ClearExitProcs();
+// The code the program ends with, as exit procedures see it; they may change it.
+int ExitCode();
+void SetExitCode(int code);
 
 // --- heap -------------------------------------------------------------------------------
 // Free bytes in all, and the largest block that one allocation can get.

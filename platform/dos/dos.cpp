@@ -164,6 +164,7 @@ Dos::Dos(Machine& machine) : machine_(machine), nul_(std::make_unique<NulDevice>
   }
   country_ = HostCountryInfo();
   SetProgramImageSize(kDefaultImageBytes);
+  machine.SetDiskSwapSink([this](char letter) { SwapDisk(letter); });
 
   // The prefix's first bytes: INT 20h and the segment just past conventional memory.
   uint32_t psp = uint32_t{kPspSegment} * 16;
@@ -180,6 +181,7 @@ Dos::~Dos() {
     if (file && file->fd >= 0) ::close(file->fd);
   }
   machine_.RemoveHandler(int21_);
+  machine_.SetDiskSwapSink(nullptr);
 }
 
 void Dos::SetProgramImageSize(uint32_t bytes) {
@@ -212,6 +214,27 @@ bool Dos::MapDrive(char letter, const fs::path& host_dir, DriveOptions options) 
   drive->options = options;
   drives_[letter] = std::move(drive);
   return true;
+}
+
+bool Dos::MapDiskSet(char letter, const std::vector<fs::path>& disks) {
+  letter = DriveLetter(letter);
+  std::error_code ec;
+  if (disks.empty()) return false;
+  for (const fs::path& disk : disks) {
+    if (!fs::is_directory(disk, ec)) return false;
+  }
+  if (!MapDrive(letter, disks.front())) return false;
+  disk_sets_[letter] = {disks, 0};
+  return true;
+}
+
+void Dos::SwapDisk(char letter) {
+  auto it = disk_sets_.find(DriveLetter(letter));
+  if (it == disk_sets_.end()) return;
+  DiskSet& set = it->second;
+  set.in_drive = (set.in_drive + 1) % set.disks.size();
+  const Drive* drive = DriveAt(letter);
+  MapDrive(letter, set.disks[set.in_drive], drive ? drive->options : DriveOptions{});
 }
 
 void Dos::UnmapDrive(char letter) {
@@ -524,7 +547,18 @@ bool Dos::GetDiskSpace(uint8_t drive, DiskSpace& space) const {
 
 int64_t Dos::DiskFree(uint8_t drive) const {
   DiskSpace space;
-  return GetDiskSpace(drive, space) ? space.FreeBytes() : -1;
+  if (!GetDiskSpace(drive, space)) return -1;
+  // A drive given a free-space limit reports it to the byte (int 21h 36h can only count
+  // whole clusters), so that tests can set any figure.
+  const char letter = drive == 0 ? current_drive_ : static_cast<char>('A' + drive - 1);
+  const Drive* d = DriveAt(letter);
+  if (d && d->free_limit) {
+    struct statvfs vfs {};
+    uint64_t real = UINT64_MAX;
+    if (::statvfs(d->root.c_str(), &vfs) == 0) real = uint64_t{vfs.f_bavail} * vfs.f_frsize;
+    return static_cast<int64_t>(std::min(real, *d->free_limit));
+  }
+  return space.FreeBytes();
 }
 
 int64_t Dos::DiskSize(uint8_t drive) const {

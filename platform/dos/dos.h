@@ -203,6 +203,11 @@ class Dos : public Component {
   // The drive's current directory becomes its root.
   bool MapDrive(char letter, const std::filesystem::path& host_dir, DriveOptions options = {});
   void UnmapDrive(char letter);
+  // A set of diskettes for a drive: the first directory is in the drive now, SwapDisk puts
+  // the next one in (after the last the first again), as a user changing disks would. All
+  // must be existing directories (false otherwise).
+  bool MapDiskSet(char letter, const std::vector<std::filesystem::path>& disks);
+  void SwapDisk(char letter);
   bool IsDriveMapped(char letter) const;
   std::optional<std::filesystem::path> DriveRoot(char letter) const;
 
@@ -326,6 +331,11 @@ class Dos : public Component {
  private:
   struct Drive;
   struct OpenFile;
+  struct DiskSet {
+    std::vector<std::filesystem::path> disks;
+    size_t in_drive = 0;
+  };
+  std::map<char, DiskSet> disk_sets_;
   struct Resolved;
 
   Drive* DriveAt(char letter);

@@ -18,6 +18,8 @@ struct InputEvent {
     kMouseUp,    // button released at (x, y)
     kClick,      // move to (x, y), press and release
     kQuit,       // the user closed the window: end the program in order
+    kBreak,      // Ctrl-Break: 0000h into the keyboard buffer and int 1Bh, as the BIOS does
+    kSwapDisk,   // the diskette set of drive `drive` moves on to its next disk
   };
   enum class Button : uint8_t { kLeft = 0, kRight = 1, kMiddle = 2 };
 
@@ -26,6 +28,7 @@ struct InputEvent {
   bool in_cells = true;  // x, y are a 1-based text cell, else virtual-screen pixels
   int x = 0, y = 0;
   Button button = Button::kLeft;
+  char drive = 'A';  // kSwapDisk
 };
 
 class InputSource {

@@ -161,6 +161,24 @@ class ScriptParser {
       pending_delay_ns_ = std::min(pending_delay_ns_ + ms * kNsPerMs, kMaxDelayNs);
       return true;
     }
+    if (StartsWithNoCase(token, "swap:")) {
+      std::string_view letter = token.substr(5);
+      if (letter.size() != 1 || (std::toupper(static_cast<unsigned char>(letter[0])) != 'A' &&
+                                 std::toupper(static_cast<unsigned char>(letter[0])) != 'B')) {
+        return Fail(token, "expected swap:A or swap:B");
+      }
+      InputEvent event;
+      event.kind = InputEvent::Kind::kSwapDisk;
+      event.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
+      Add(event);
+      return true;
+    }
+    if (token.size() == 10 && StartsWithNoCase(token, "ctrl-break")) {
+      InputEvent event;
+      event.kind = InputEvent::Kind::kBreak;
+      Add(event);
+      return true;
+    }
     if (StartsWithNoCase(token, "key:")) {
       std::string_view rest = token.substr(4);
       size_t colon = rest.find(':');

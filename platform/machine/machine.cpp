@@ -291,6 +291,15 @@ void Machine::PumpInput(bool may_idle, bool key_poll) {
         case InputEvent::Kind::kQuit:
           quit_requested_ = true;
           Halt(0);
+        case InputEvent::Kind::kBreak: {
+          PushKey(0x0000);
+          Regs regs;
+          Int(0x1B, regs);
+          break;
+        }
+        case InputEvent::Kind::kSwapDisk:
+          if (disk_swap_sink_) disk_swap_sink_(event.drive);
+          break;
         default:
           if (mouse_sink_) mouse_sink_(event);
       }

@@ -140,6 +140,8 @@ class Machine {
   static constexpr int kMousePollsAfterScript = 10000;
   // Where mouse events go (the mouse driver sets it; without a driver they are dropped).
   void SetMouseSink(std::function<void(const InputEvent&)> sink) { mouse_sink_ = std::move(sink); }
+  // Where disk changes go (DOS sets it): the drive letter whose diskette set moves on.
+  void SetDiskSwapSink(std::function<void(char)> sink) { disk_swap_sink_ = std::move(sink); }
   // A quit request from the host (window closed, terminal hung up) ends the program in
   // order at the next input poll.
   bool quit_requested() const { return quit_requested_; }
@@ -189,6 +191,7 @@ class Machine {
 
   InputSource* input_ = nullptr;
   std::function<void(const InputEvent&)> mouse_sink_;
+  std::function<void(char)> disk_swap_sink_;
   bool quit_requested_ = false;
   int mouse_polls_after_script_ = 0;
 

@@ -73,7 +73,9 @@ RunOutcome RunProgram(ProgramRun& run, const std::function<int()>& main) {
     message = end.message;
   }
   if (exit_procs) {
+    run.set_exit_code(outcome.exit_code);
     run.RunExitProcs();
+    outcome.exit_code = run.exit_code();
   }
   if (!message.empty()) run.WriteError(message);
   run.machine().Present();

@@ -41,6 +41,9 @@ class ProgramRun {
   void AddExitProc(std::function<void()> proc) { exit_procs_.push_back(std::move(proc)); }
   void ClearExitProcs() { exit_procs_.clear(); }
   void RunExitProcs();
+  // The code the program is ending with; exit procedures may read and change it.
+  int exit_code() const { return exit_code_; }
+  void set_exit_code(int code) { exit_code_ = code; }
 
   // What the run wrote to its standard error (also echoed to the host's unless captured).
   void WriteError(const std::string& line);
@@ -62,6 +65,7 @@ class ProgramRun {
   std::vector<std::string> args_;
   std::vector<std::unique_ptr<HolderBase>> states_;
   std::vector<std::function<void()>> exit_procs_;
+  int exit_code_ = 0;
   bool capture_errors_ = false;
   std::string errors_;
 };

@@ -87,6 +87,18 @@ TEST(InputScript, MouseTokens) {
   }
 }
 
+TEST(InputScript, DiskChangesAndCtrlBreak) {
+  std::vector<ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseInputScript("swap:A swap:b Ctrl-Break", steps, error)) << error;
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[0].event.kind, InputEvent::Kind::kSwapDisk);
+  EXPECT_EQ(steps[0].event.drive, 'A');
+  EXPECT_EQ(steps[1].event.drive, 'B');
+  EXPECT_EQ(steps[2].event.kind, InputEvent::Kind::kBreak);
+  EXPECT_FALSE(ParseInputScript("swap:C", steps, error));
+}
+
 TEST(InputScript, WaitsAddUpBeforeTheNextTokenAndATrailingWaitIsKept) {
   std::vector<ScriptStep> steps;
   std::string error;
