@@ -79,7 +79,7 @@ TEST_F(DosTest, AFullDiskWritesFewerBytesWithoutError) {
   ASSERT_EQ(dos_.Create("BIG.BIN", 0, h), DosError::kNone);
   std::string block(3000, 'a');
   EXPECT_EQ(WriteText(h, block), 3000u);
-  EXPECT_EQ(dos_.DiskFree(0), 1024);  // 1096 bytes left: two whole clusters of 512
+  EXPECT_EQ(dos_.DiskFree(0), 1096);  // to the byte on a limited drive (int 21h 36h: 1024)
   EXPECT_EQ(WriteText(h, block), 1096u);
   EXPECT_EQ(WriteText(h, block), 0u);
   uint32_t pos = 0;
