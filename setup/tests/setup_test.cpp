@@ -65,9 +65,16 @@ class Install {
 const std::string kToComponents = "Enter Enter";
 // All seven components marked, then F10.
 const std::string kAllComponents = "Space Space Space Space Space Space Space F10";
-// The copy loop looks for Esc between two chunks, and each look lets a little time pass:
+// The copy loop looks for Esc between two chunks, and each look lets up to 10 ms pass:
 // keys meant for after the copying wait long enough not to be taken by it.
-const std::string kAfterCopying = "wait:600000";
+std::string AfterCopying() {
+  uintmax_t bytes = 0;
+  for (const char* disk : {"DISK1", "DISK2"}) {
+    for (const auto& entry : fs::directory_iterator(kDist / disk)) bytes += entry.file_size();
+  }
+  return "wait:" + std::to_string(bytes / 4096 * 10 + 1000);
+}
+const std::string kAfterCopying = AfterCopying();
 
 TEST(Setup, InstallsEverythingFromTheTwoDiskettes) {
   Install in(kToComponents + " " + kAllComponents + " " + kAfterCopying +
