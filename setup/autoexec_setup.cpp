@@ -136,19 +136,10 @@ void ScreenLinesStep() {
                   "Press <ESC> to skip this step and go ahead."});
   toolkit::SetColors(0x4F4F4F07, 0x00700000, 0x4E00);
   toolkit::OpenWindow(29, 15, 22, 4, "", toolkit::kDoubleFrame, toolkit::kTitleTopCentre, 2, true);
-  toolkit::CellTable items;
-  toolkit::NewCellTable(items, 4, 1, 40);
-  static constexpr const char* kItems[] = {"CGA/EGA/VGA - 25 lines", "VGA         - 28 lines",
-                                           "EGA         - 43 lines", "VGA         - 50 lines"};
   static constexpr const char* kLines[] = {"SET SXENV=/25", "SET SXENV=/28", "SET SXENV=/43",
                                            "SET SXENV=/50"};
-  for (int i = 0; i < 4; ++i) toolkit::SetMenuItem(items, i + 1, kItems[i], false);
-  uint8_t result = 0;
-  do {
-    uint8_t current = 1;
-    result = toolkit::RunPickList(items, 4, current);
-  } while (result == toolkit::kPickLeft || result == toolkit::kPickRight);
-  toolkit::FreeCellTable(items);
+  const uint8_t result = RunFourItemMenu({"CGA/EGA/VGA - 25 lines", "VGA         - 28 lines",
+                                          "EGA         - 43 lines", "VGA         - 50 lines"});
   toolkit::CloseWindow();
   toolkit::CloseWindow();
   if (result >= 1 && result <= 4) {

@@ -192,18 +192,9 @@ void ChooseLanguage() {
   toolkit::PutChars(3, 25, "Use arrows keys to select, Enter to confirm, Esc to abort.");
   toolkit::SetColors(kRed, 0x00700000, 0x4E00);
   toolkit::OpenWindow(34, 15, 12, 4, "", toolkit::kDoubleFrame, toolkit::kTitleTopCentre, 2, true);
-  toolkit::CellTable items;
-  toolkit::NewCellTable(items, 4, 1, 40);
-  static constexpr const char* kItems[] = {"1. English", "2. Italiano", "3. Francaise",
-                                           "4. Espanol"};
   static constexpr const char* kCodes[] = {"ENG", "ITA", "FRE", "SPA"};
-  for (int i = 0; i < 4; ++i) toolkit::SetMenuItem(items, i + 1, kItems[i], false);
-  uint8_t result = 0;
-  do {
-    uint8_t current = 1;
-    result = toolkit::RunPickList(items, 4, current);
-  } while (result == toolkit::kPickLeft || result == toolkit::kPickRight);
-  toolkit::FreeCellTable(items);
+  const uint8_t result =
+      RunFourItemMenu({"1. English", "2. Italiano", "3. Francaise", "4. Espanol"});
   toolkit::CloseWindow();
   toolkit::CloseWindow();
   if (result < 1 || result > 4) AbortSetup();

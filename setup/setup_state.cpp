@@ -4,6 +4,7 @@
 #include "platform/machine/run.h"
 #include "rtl/console.h"
 #include "toolkit/message_box.h"
+#include "toolkit/pick_list.h"
 #include "toolkit/windows.h"
 
 namespace setup {
@@ -42,6 +43,20 @@ void ShowBox(int x, int y, int width, const std::vector<std::string>& lines, boo
   }
   toolkit::MessageBox(box, count, wait_enter ? 13 : 0);
   toolkit::FreeCellTable(box);
+}
+
+uint8_t RunFourItemMenu(const std::array<const char*, 4>& items) {
+  toolkit::CellTable table;
+  toolkit::NewCellTable(table, 4, 1, 40);
+  for (int i = 0; i < 4; ++i)
+    toolkit::SetMenuItem(table, i + 1, items[static_cast<size_t>(i)], false);
+  uint8_t result = 0;
+  do {
+    uint8_t current = 1;
+    result = toolkit::RunPickList(table, 4, current);
+  } while (result == toolkit::kPickLeft || result == toolkit::kPickRight);
+  toolkit::FreeCellTable(table);
+  return result;
 }
 
 }  // namespace setup

@@ -1,6 +1,8 @@
 #pragma once
 // What the installer keeps for its whole run.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,5 +33,9 @@ bool ComponentChosen(int component);
 // centred), kind 4 at (x, y) with content width × lines in the current colours; waits for
 // Enter (with the OK button) when wait_enter, else leaves it open.
 void ShowBox(int x, int y, int width, const std::vector<std::string>& lines, bool wait_enter);
+
+// The installer's menus of four items in the window the caller opened: Left and Right do
+// not leave them (the menu runs again from item 1). The item chosen, or 0 after Esc.
+uint8_t RunFourItemMenu(const std::array<const char*, 4>& items);
 
 }  // namespace setup
