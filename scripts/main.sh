@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
-# Builds everything and starts the engine with the given arguments, or the key tester
-# when there are none.
+# Builds the programs (not the tests, fuzzers or benchmarks) and starts the engine with the
+# given arguments, or the key tester when there are none. The program runs in the caller's
+# directory, so relative file names mean what the caller sees; the build says nothing
+# unless it fails.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
-if [[ $# -gt 0 ]]; then
-  exec build/run/SNX300.OVL "$@"
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$repo/scripts/deps.sh"
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+build() {
+  if [[ ! -f "$repo/build/CMakeCache.txt" ]]; then
+    echo "scripts/main.sh: building the programs for the first time..." >&2
+    (cd "$repo" && cmake --preset default) || return 1
+  fi
+  cmake --build "$repo/build" --target programs -j "$(nproc)"
+}
+if ! build >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
 fi
-exec build/run/snxkeys
+rm -f "$log"
+trap - EXIT
+if [[ $# -gt 0 ]]; then
+  exec "$repo/build/run/SNX300.OVL" "$@"
+fi
+exec "$repo/build/run/snxkeys"
