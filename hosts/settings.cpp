@@ -32,10 +32,32 @@ bool ReadSmallFile(const std::filesystem::path& path, std::string& text) {
   return !in.bad();
 }
 
-}  // namespace
+// Control characters (line ends of a pasted value, escapes) shown as \n, \r, \t or \xHH,
+// so that the error stays one line that does nothing to the terminal.
+std::string EscapeControls(std::string_view line) {
+  std::string out;
+  for (char c : line) {
+    auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7F) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
 
-bool ParseSettings(const EnvLookup& env, bool stdout_is_terminal, LaunchSettings& settings,
-                   std::string& error) {
+bool Parse(const EnvLookup& env, bool stdout_is_terminal, LaunchSettings& settings,
+           std::string& error) {
   LaunchSettings s;
   auto get = [&](const char* name) -> std::optional<std::string> {
     const char* v = env(name);
@@ -184,6 +206,15 @@ bool ParseSettings(const EnvLookup& env, bool stdout_is_terminal, LaunchSettings
 
   settings = std::move(s);
   return true;
+}
+
+}  // namespace
+
+bool ParseSettings(const EnvLookup& env, bool stdout_is_terminal, LaunchSettings& settings,
+                   std::string& error) {
+  if (Parse(env, stdout_is_terminal, settings, error)) return true;
+  error = EscapeControls(error);
+  return false;
 }
 
 }  // namespace hosts

@@ -1,6 +1,9 @@
 #include "rtl/system.h"
 
+#include <filesystem>
+
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "platform/machine/run.h"
 
 namespace rtl {
@@ -102,6 +105,12 @@ void IoFail(uint16_t number, std::string_view file_name) {
   if (s.io_checking) {
     std::string line = "Runtime error " + std::to_string(number) + ": " + RunErrorText(number);
     if (!file_name.empty()) line += ": " + std::string(file_name);
+    // A DOS name says little on the host: name the host file behind it as well.
+    std::filesystem::path host;
+    if (!file_name.empty() && !platform::dos_names::IsHostPath(file_name) &&
+        TheDos().HostPathOf(file_name, host) == platform::DosError::kNone) {
+      line += " (" + host.string() + ")";
+    }
     platform::Halt(number, line);
   }
   if (s.io_result == 0) s.io_result = number;

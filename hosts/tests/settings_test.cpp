@@ -121,5 +121,27 @@ TEST(Settings, EachBadValueNamesItsVariable) {
   }
 }
 
+TEST(Settings, AnErrorLineNamesTheVariableOnceAndEscapesControlCharacters) {
+  struct Case {
+    Env env;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{{"SNX_MACHINE", "video=hercules"}},
+       "SNX_MACHINE: video=hercules is not understood; expected vga, mcga, ega, cga, mda or none"},
+      {{{"SNX_MACHINE", "colour=red"}}, "SNX_MACHINE: unknown key 'colour'"},
+      {{{"SNX_MACHINE", "rows"}}, "SNX_MACHINE: 'rows' is not a key=value pair"},
+      {{{"SNX_DISPLAY", "sdl\n\x1b[2J\t"}},
+       "SNX_DISPLAY: expected terminal, sdl or headless, not \"sdl\\n\\x1B[2J\\t\""},
+      {{{"SNX_CLOCK", "real\r"}}, "SNX_CLOCK: expected real or virtual, not \"real\\r\""},
+  };
+  for (const Case& c : cases) {
+    LaunchSettings s;
+    std::string error;
+    EXPECT_FALSE(Parse(c.env, s, error));
+    EXPECT_EQ(error, c.line);
+  }
+}
+
 }  // namespace
 }  // namespace hosts

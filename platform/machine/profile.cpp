@@ -236,18 +236,18 @@ bool ParseMachineProfile(std::string_view text, MachineProfile& profile, std::st
     size_t eq = item.find('=');
     std::string_view key = Trim(item.substr(0, eq));
     if (eq == std::string_view::npos) {
-      error = "SNX_MACHINE: '" + std::string(item) + "' is not a key=value pair";
+      error = "'" + std::string(item) + "' is not a key=value pair";
       return false;
     }
     std::string_view value = Trim(item.substr(eq + 1));
     auto rule = Rules().find(key);
     if (rule == Rules().end()) {
-      error = "SNX_MACHINE: unknown key '" + std::string(key) + "'";
+      error = "unknown key '" + std::string(key) + "'";
       return false;
     }
     if (!rule->second.apply(value, p)) {
-      error = "SNX_MACHINE: " + std::string(key) + "=" + std::string(value) +
-              " is not understood; expected " + rule->second.expected;
+      error = std::string(key) + "=" + std::string(value) + " is not understood; expected " +
+              rule->second.expected;
       return false;
     }
   }

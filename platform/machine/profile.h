@@ -48,7 +48,8 @@ struct MachineProfile {
 const std::vector<std::string_view>& KnownChipsets();
 
 // Parses an SNX_MACHINE value over the defaults. On a bad value returns false and puts a
-// one-line explanation (naming the key and what was expected) into error.
+// one-line explanation (naming the key and what was expected) into error; the caller puts
+// the variable's name in front.
 bool ParseMachineProfile(std::string_view text, MachineProfile& profile, std::string& error);
 
 }  // namespace platform

@@ -150,7 +150,8 @@ TEST_F(SystemTest, AFullDiskIsTheWriteError) {
     g.BlockWriteAll(data);
     ADD_FAILURE() << "not stopped";
   });
-  EXPECT_EQ(errors(), "Runtime error 101: disk write error: C:\\SAMPLE.RAW\n");
+  EXPECT_EQ(errors(), "Runtime error 101: disk write error: C:\\SAMPLE.RAW (" +
+                          (dir_ / "SAMPLE.RAW").string() + ")\n");
   EXPECT_EQ(dir_.ReadFile("SONAXS.CFG").size(), 1000u);
 }
 
@@ -175,7 +176,8 @@ TEST_F(SystemTest, DirectoryProcedures) {
     ChDir("\\");
     Erase("C:\\NOTHERE.TXT");
   });
-  EXPECT_EQ(errors(), "Runtime error 2: file not found: C:\\NOTHERE.TXT\n");
+  EXPECT_EQ(errors(), "Runtime error 2: file not found: C:\\NOTHERE.TXT (" +
+                          (dir_ / "NOTHERE.TXT").string() + ")\n");
   EXPECT_TRUE(dir_.Exists("SONAXIS"));
   EXPECT_FALSE(d.Exists("Music/Mods"));
   EXPECT_FALSE(d.Exists("Music/Songs"));

@@ -23,7 +23,8 @@ TEST_F(SystemTest, AMissingFileStopsTheProgramInOrder) {
   EXPECT_EQ(out.exit_code, 2);
   EXPECT_FALSE(went_on);
   EXPECT_EQ(exits, (std::vector<int>{2, 1}));
-  EXPECT_EQ(errors(), "Runtime error 2: file not found: C:\\SNXMESG.OVL\n");
+  EXPECT_EQ(errors(), "Runtime error 2: file not found: C:\\SNXMESG.OVL (" +
+                          (dir_ / "SNXMESG.OVL").string() + ")\n");
 }
 
 TEST_F(SystemTest, WithCheckingOffTheResultWaitsAndBlocksLaterOperations) {
