@@ -46,6 +46,15 @@ std::string AudioSetting(const LaunchSettings& s) {
   return "null";
 }
 
+// A program started without a caller's screen finds it as the suite's desktop leaves it:
+// the cursor hidden (start line 13h after end line 12h, as the engine leaves it too).
+void HideCursor(platform::Machine& machine) {
+  platform::Regs r;
+  r.ax = 0x0100;
+  r.cx = 0x1312;
+  machine.Int(0x10, r);
+}
+
 int BadSetting(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
   return kExitBadSetting;
@@ -134,12 +143,19 @@ int Launch(int argc, char** argv, const ProgramMain& main, char start_drive) {
   if (settings.has_script) {
     input = std::make_unique<platform::ScriptInput>(std::move(settings.script));
   } else if (!input) {
-    input = std::make_unique<TerminalInput>(STDIN_FILENO, session.wake_fd());
+    // Without a screen, keys typed into the terminal would go in blind: no input at all,
+    // so the first wait for a key ends the run with a line that says why.
+    bool blind = settings.display == DisplayKind::kHeadless && isatty(STDIN_FILENO) == 1;
+    input = std::make_unique<TerminalInput>(blind ? -1 : STDIN_FILENO, session.wake_fd());
   }
   machine.SetInput(input.get());
 
   platform::RunOutcome outcome = platform::RunProgram(run, [&] {
-    if (settings.screen_in) platform::LoadScreen(machine, *settings.screen_in);
+    if (settings.screen_in) {
+      platform::LoadScreen(machine, *settings.screen_in);
+    } else {
+      HideCursor(machine);
+    }
     return main();
   });
 

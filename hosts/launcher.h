@@ -6,9 +6,11 @@
 // Launch reads the SNX_* settings (settings.h; a bad one ends with status 64 before
 // anything happens), builds the machine of SNX_MACHINE with its clock, display, input
 // (the script of SNX_KEYS or SNX_INPUT, else the terminal's keyboard), audio sink and
-// drives, loads SNX_SCREEN_IN, runs the program's main on it, writes SNX_SCREEN_OUT on
-// every end, gives the terminal back and returns the exit status: the program's exit code
-// (low 8 bits), 64 for a bad setting, 250 for an exhausted input script.
+// drives, loads SNX_SCREEN_IN (without it the cursor starts hidden), runs the program's
+// main on it, writes SNX_SCREEN_OUT on every end, gives the terminal back and returns the
+// exit status: the program's exit code (low 8 bits), 64 for a bad setting, 250 for an
+// exhausted input script, 251 when the program waits for a key and there is no terminal
+// to type it (standard input a pipe that ended or a file, or no screen shown).
 //
 // Lines the program writes to standard error while the terminal shows its screen are held
 // back and printed once the terminal is given back.

@@ -81,6 +81,14 @@ bool Parse(const EnvLookup& env, bool stdout_is_terminal, LaunchSettings& settin
   } else {
     s.display = stdout_is_terminal ? DisplayKind::kTerminal : DisplayKind::kHeadless;
   }
+  // A terminal that understands no escape sequences cannot show the screen.
+  if (const char* term = env("TERM");
+      s.display == DisplayKind::kTerminal && term && std::string_view(term) == "dumb") {
+    error =
+        "SNX_DISPLAY: the terminal display needs a terminal with escape sequences, not "
+        "TERM=dumb; use SNX_DISPLAY=sdl or headless";
+    return false;
+  }
 
   const char* keys = env("SNX_KEYS");
   std::optional<std::string> input = get("SNX_INPUT");

@@ -3,6 +3,7 @@
 // anything happens. A value that cannot be understood gives one line naming the variable
 // and what was expected; the launcher prints it and ends with status 64.
 //
+// TERM=dumb refuses the terminal display (there is no other way to show the screen there).
 // An empty value counts as unset, except for SNX_KEYS, where it is an empty script (the run
 // ends with 250 at its first wait for input).
 

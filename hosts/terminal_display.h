@@ -10,7 +10,9 @@
 //
 // TerminalInput reads the input fd (the terminal, or a pipe) through a TerminalDecoder.
 // Waiting uses poll(2), so a program waiting for a key costs the host no CPU. A pipe that
-// ends is used up like a script; a terminal that hangs up asks the program to end.
+// ends (and an fd of -1: no input at all) is used up like a script, but the run then ends
+// with kExitNoTerminal and kNoTerminalLine, since nobody gave a script; a terminal that
+// hangs up asks the program to end.
 
 #include <cstdint>
 #include <string>
@@ -49,6 +51,9 @@ class TerminalDisplay : public platform::Display {
   bool size_known_ = false;
 };
 
+constexpr int kExitNoTerminal = 251;
+constexpr char kNoTerminalLine[] = "no terminal for input: give SNX_KEYS or run it in a terminal";
+
 class TerminalInput : public platform::InputSource {
  public:
   // wake_fd: an extra fd that ends a wait when readable (the session's), or -1.
@@ -57,6 +62,8 @@ class TerminalInput : public platform::InputSource {
   bool Take(int64_t now_ns, platform::InputEvent& event) override;
   int64_t NextDueNs(int64_t now_ns) const override;
   bool Exhausted() const override;
+  int ExhaustedStatus() const override { return kExitNoTerminal; }
+  const char* ExhaustedLine() const override { return kNoTerminalLine; }
   void WaitForInput(int64_t timeout_ns) override;
 
  private:

@@ -2,6 +2,7 @@
 // as users and scripts start them.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "hosts/tests/child_process.h"
@@ -129,9 +130,19 @@ TEST(Launcher, KeysPipedIntoStandardInput) {
   EXPECT_EQ(Row(s, 4).substr(0, 5), "  505");
   EXPECT_EQ(Row(s, 5).substr(0, 5), "  415");
   EXPECT_EQ(Row(s, 6).substr(0, 5), "   27");
-  // Input that ends is used up like a script.
+  // Input that ends is used up like a script, but says that there is no terminal.
   r = RunChild(RunTreeProgram("snxkeys"), {}, {}, "a");
+  EXPECT_EQ(r.status, 251);
+  EXPECT_EQ(r.err, "no terminal for input: give SNX_KEYS or run it in a terminal\n");
+}
+
+TEST(Launcher, WithoutACallersScreenTheCursorStartsHidden) {
+  platform::testing::TempDir dir;
+  auto r = RunChild(kProbe, {}, {{"SNX_KEYS", ""}, {"SNX_SCREEN_OUT", dir / "out.json"}});
   EXPECT_EQ(r.status, 250);
+  platform::ScreenFile out = ReadScreen(dir / "out.json");
+  EXPECT_EQ(out.cursor_start, 0x13);
+  EXPECT_EQ(out.cursor_end, 0x12);
 }
 
 TEST(Launcher, TheTerminalDisplayTakesTheScreenAndGivesItBack) {
@@ -145,16 +156,18 @@ TEST(Launcher, TheTerminalDisplayTakesTheScreenAndGivesItBack) {
   EXPECT_EQ(r.out.rfind("\x1b[?1049h", 0), 0u);
   EXPECT_NE(r.out.find("snxkeys"), std::string::npos);
   EXPECT_NE(r.out.find("\x1b[0;38;5;"), std::string::npos);  // 256-colour cells
-  EXPECT_NE(r.out.find("\x1b[3;3H359"), std::string::npos);  // F1: its changed cells
-  EXPECT_EQ(r.out.find("\x1b[?1000h"), std::string::npos);   // no mouse: input is a script
+  // F1: its changed cells, addressed and written (in the colours of that row).
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\x1b\\[3;3H(\x1b\\[[0-9;]*m)?359")));
+  EXPECT_EQ(r.out.find("\x1b[?1000h"), std::string::npos);  // no mouse: input is a script
   const std::string leave = "\x1b[?1049l";
   ASSERT_GE(r.out.size(), leave.size());
   EXPECT_EQ(r.out.substr(r.out.size() - leave.size()), leave);
 
   // Output that is not a terminal has no size: the screen is still cleared only once
   // when taken and once for the first frame, then only changed cells are sent.
-  r = RunChild(RunTreeProgram("snxkeys"), {},
-               {{"SNX_DISPLAY", "terminal"}, {"SNX_KEYS", "F1 wait:100 Esc Esc"}});
+  r = RunChild(
+      RunTreeProgram("snxkeys"), {},
+      {{"SNX_DISPLAY", "terminal"}, {"SNX_KEYS", "F1 wait:100 Esc Esc"}, {"TERM", "xterm"}});
   EXPECT_EQ(r.status, 0) << r.err;
   size_t clears = 0;
   for (size_t at = r.out.find("\x1b[2J"); at != std::string::npos;
@@ -164,9 +177,15 @@ TEST(Launcher, TheTerminalDisplayTakesTheScreenAndGivesItBack) {
   EXPECT_EQ(clears, 2u);
 
   // Errors wait until the terminal is back.
-  r = RunChild(kProbe, {"halt"}, {{"SNX_DISPLAY", "terminal"}});
+  r = RunChild(kProbe, {"halt"}, {{"SNX_DISPLAY", "terminal"}, {"TERM", "xterm"}});
   EXPECT_EQ(r.status, 7);
   EXPECT_EQ(r.err, "halted here\n");
+
+  // A terminal without escape sequences is refused before anything is drawn.
+  r = RunChild(kProbe, {}, {{"SNX_DISPLAY", "terminal"}, {"TERM", "dumb"}});
+  EXPECT_EQ(r.status, 64);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("SNX_DISPLAY: ", 0), 0u) << r.err;
 }
 
 }  // namespace

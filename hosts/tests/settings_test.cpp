@@ -82,6 +82,17 @@ TEST(Settings, ReadsFilesDrivesAndTheMachine) {
   EXPECT_FALSE(s.profile.mouse);
 }
 
+TEST(Settings, ADumbTerminalGetsNoTerminalDisplay) {
+  LaunchSettings s;
+  std::string error;
+  EXPECT_FALSE(Parse({{"TERM", "dumb"}}, s, error, /*tty=*/true));
+  EXPECT_EQ(error.rfind("SNX_DISPLAY: ", 0), 0u) << error;
+  EXPECT_NE(error.find("TERM=dumb"), std::string::npos) << error;
+  EXPECT_TRUE(Parse({{"TERM", "dumb"}, {"SNX_DISPLAY", "headless"}}, s, error, true)) << error;
+  EXPECT_TRUE(Parse({{"TERM", "dumb"}}, s, error, /*tty=*/false)) << error;
+  EXPECT_EQ(s.display, DisplayKind::kHeadless);
+}
+
 TEST(Settings, EachBadValueNamesItsVariable) {
   platform::testing::TempDir dir;
   dir.WriteFile("bad.json", "{\"mode\": 3}");

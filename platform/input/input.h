@@ -40,6 +40,11 @@ class InputSource {
   virtual int64_t NextDueNs(int64_t now_ns) const = 0;
   // True for a script that has nothing left to give; live input never runs out.
   virtual bool Exhausted() const = 0;
+  // How the run ends when the program asks for a key once the input is exhausted: the exit
+  // status and the line for standard error.
+  virtual int ExhaustedStatus() const { return kExitScriptExhausted; }
+  virtual const char* ExhaustedLine() const { return "input script exhausted"; }
+  static constexpr int kExitScriptExhausted = 250;
   // Blocks up to timeout_ns of host time, returning early when input arrives. Used only in
   // real-time mode so that a waiting program does not spin the host CPU.
   virtual void WaitForInput(int64_t timeout_ns) = 0;

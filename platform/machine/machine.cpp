@@ -309,7 +309,7 @@ void Machine::PumpInput(bool may_idle, bool key_poll) {
   if (input_ && input_->Exhausted() &&
       (key_poll || ++mouse_polls_after_script_ > kMousePollsAfterScript)) {
     Present();
-    Abort(250, "input script exhausted");
+    Abort(input_->ExhaustedStatus(), input_->ExhaustedLine());
   }
   if (may_idle) Idle();
 }

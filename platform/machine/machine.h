@@ -133,7 +133,7 @@ class Machine {
   InputSource* input() const { return input_; }
   // Called whenever the program looks for input. Hands one due event to the keyboard
   // buffer or the mouse driver when the buffer is empty; when nothing is waiting and
-  // may_idle is set, idles. An exhausted input script ends the run (status 250) when the
+  // may_idle is set, idles. An exhausted input ends the run (its ExhaustedStatus) when the
   // program asks for a key; mouse queries (key_poll false) only end it when a loop keeps
   // polling the mouse alone, so a last look at the buttons after the last key is harmless.
   void PumpInput(bool may_idle, bool key_poll = true);
