@@ -1,6 +1,9 @@
 #include "hosts/audio_sinks.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -23,7 +26,26 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 void PutTag(std::vector<uint8_t>& out, const char (&tag)[5]) {
   out.insert(out.end(), tag, tag + 4);
 }
+
+// The open WAVE file and the data bytes it holds, for FinishWaveFiles. One at a time: a
+// run has one sink.
+std::atomic<int> g_wave_fd{-1};
+std::atomic<uint32_t> g_wave_data_bytes{0};
+
+void PutLittle32(uint8_t (&out)[4], uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
 }  // namespace
+
+void FinishWaveFiles() {
+  int fd = g_wave_fd.load();
+  if (fd < 0) return;
+  uint32_t data = g_wave_data_bytes.load();
+  uint8_t riff[4], size[4];
+  PutLittle32(riff, kHeaderBytes - 8 + data);
+  PutLittle32(size, data);
+  if (pwrite(fd, riff, 4, 4) != 4 || pwrite(fd, size, 4, kHeaderBytes - 4) != 4) return;
+}
 
 std::unique_ptr<WavAudioSink> WavAudioSink::Create(const std::string& path, std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -32,10 +54,12 @@ std::unique_ptr<WavAudioSink> WavAudioSink::Create(const std::string& path, std:
     return nullptr;
   }
   std::unique_ptr<WavAudioSink> sink(new WavAudioSink(file));
-  if (!sink->WriteHeader(0)) {
+  if (!sink->WriteHeader(0) || std::fflush(file) != 0) {
     error = "cannot write the sound file " + path;
     return nullptr;
   }
+  g_wave_data_bytes = 0;
+  g_wave_fd = fileno(file);
   return sink;
 }
 
@@ -74,15 +98,17 @@ void WavAudioSink::Write(std::span<const int16_t> interleaved_stereo) {
   std::vector<uint8_t> out;
   out.reserve(bytes);
   for (size_t i = 0; i < bytes / 2; ++i) Put16(out, static_cast<uint16_t>(interleaved_stereo[i]));
-  if (std::fwrite(out.data(), 1, out.size(), file_) != out.size()) {
+  if (std::fwrite(out.data(), 1, out.size(), file_) != out.size() || std::fflush(file_) != 0) {
     failed_ = true;
     return;
   }
   data_bytes_ += static_cast<uint32_t>(bytes);
+  if (g_wave_fd == fileno(file_)) g_wave_data_bytes = data_bytes_;
 }
 
 bool WavAudioSink::Close() {
   if (!file_) return !failed_;
+  if (g_wave_fd == fileno(file_)) g_wave_fd = -1;
   if (!failed_) WriteHeader(data_bytes_);
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;

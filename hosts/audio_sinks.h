@@ -29,9 +29,11 @@ constexpr int kRealTimeChunkFrames = platform::kAudioRateHz / 100;
 // (sdl_audio_sink.cpp, or its stand-in in a build without SDL2).
 std::unique_ptr<platform::AudioSink> OpenHostAudioSink(std::string& error);
 
-// Writes frames as they come; the RIFF and data sizes in the header are fixed up by
-// Close() (or the destructor), so a file closed in order is a valid WAVE file. A failed
-// write makes the sink drop everything after it and Close() report false.
+// Writes frames as they come (each block reaches the file at once); the RIFF and data
+// sizes in the header are fixed up by Close() (or the destructor), so a file closed in
+// order is a valid WAVE file, and by FinishWaveFiles() on the ways out that run no
+// destructor. A failed write makes the sink drop everything after it and Close() report
+// false.
 class WavAudioSink : public platform::AudioSink {
  public:
   // Creates (or truncates) the file; on failure returns nullptr and puts the reason,
@@ -56,6 +58,10 @@ class WavAudioSink : public platform::AudioSink {
   uint32_t data_bytes_ = 0;
   bool failed_ = false;
 };
+
+// Writes the sizes of what the open WAVE sinks hold so far into their headers. Only
+// async-signal-safe calls: for a signal or a crash that ends the process, and exit().
+void FinishWaveFiles();
 
 // Opens the sink an SNX_AUDIO value names: "null", "host" or "wav:PATH". An unknown value
 // or a file that cannot be created gives nullptr and a one-line reason in error, which

@@ -139,6 +139,7 @@ int Launch(int argc, char** argv, const ProgramMain& main, char start_drive) {
   // Raw keyboard (no echo) whenever stdin is a terminal, also under a script, so that keys
   // typed meanwhile neither show nor wait in the shell afterwards.
   terminal.raw_input = true;
+  terminal.finish = FinishWaveFiles;
   session.Begin(STDIN_FILENO, STDOUT_FILENO, terminal);
   if (settings.has_script) {
     input = std::make_unique<platform::ScriptInput>(std::move(settings.script));

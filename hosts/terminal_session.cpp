@@ -79,8 +79,13 @@ void Wake() {
   }
 }
 
+void Finish() {
+  if (g.options.finish) g.options.finish();
+}
+
 void OnEndSignal(int sig) {
   int saved_errno = errno;
+  Finish();
   Restore();
   int slot = SignalSlot(sig);
   if (slot >= 0 && g.installed[slot]) {
@@ -150,6 +155,7 @@ void Uninstall() {
 }
 
 void AtExit() {
+  if (g.active) Finish();
   Restore();
 }
 

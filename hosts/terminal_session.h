@@ -30,6 +30,9 @@ struct TerminalOptions {
   bool raw_input = true;  // input fd is a terminal: raw mode
   bool screen = true;     // output fd: alternate screen, cursor hidden until drawn
   bool mouse = false;     // mouse reporting (only with screen)
+  // Runs first on the ways out that run no destructors (a signal that ends the process, a
+  // crash, exit()): only async-signal-safe calls (the WAVE file's sizes).
+  void (*finish)() = nullptr;
 };
 
 class TerminalSession {

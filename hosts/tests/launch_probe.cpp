@@ -1,7 +1,9 @@
 // A small program for the launcher's end-to-end tests. Without arguments it reads keys
 // until Esc and ends with 0; "exit N" returns N at once; "halt" ends through Halt with an
 // error line; "open NAME" opens a DOS file and returns the DOS error number (0 found);
-// "beep" sounds 1000 Hz on the speaker for 100 ms.
+// "beep" sounds 1000 Hz on the speaker for 100 ms; "beep N" then raises signal N (a kill
+// from outside while the program runs).
+#include <csignal>
 #include <string>
 
 #include "hosts/launcher.h"
@@ -31,6 +33,7 @@ int ProbeMain() {
     m.Out8(0x61, m.In8(0x61) | 0x03);
     m.Wait(100 * platform::kNsPerMs);
     m.Out8(0x61, m.In8(0x61) & ~0x03);
+    if (args.size() >= 3) raise(std::stoi(args[2]));
     return 0;
   }
   while (true) {

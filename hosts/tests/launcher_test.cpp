@@ -2,6 +2,7 @@
 // as users and scripts start them.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <regex>
 #include <string>
 
@@ -118,6 +119,25 @@ TEST(Launcher, SoundGoesToAWaveFile) {
   // 100 ms of tone and a little set-up: at least 4410 frames of 4 bytes.
   EXPECT_GE((wav.size() - 44) / 4, 4410u);
   EXPECT_LT((wav.size() - 44) / 4, 8000u);
+}
+
+uint32_t Little32(const std::string& bytes, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes.at(at + i));
+  return v;
+}
+
+TEST(Launcher, AWaveFileIsFinishedWhenASignalEndsTheRun) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    platform::testing::TempDir dir;
+    auto r = RunChild(kProbe, {"beep", std::to_string(sig)},
+                      {{"SNX_AUDIO", "wav:" + (dir / "beep.wav").string()}});
+    EXPECT_EQ(r.status, 128 + sig) << r.err;
+    std::string wav = dir.ReadFile("beep.wav");
+    ASSERT_GE(wav.size(), 44u + 4410 * 4) << sig;
+    EXPECT_EQ(Little32(wav, 4), wav.size() - 8) << sig;
+    EXPECT_EQ(Little32(wav, 40), wav.size() - 44) << sig;
+  }
 }
 
 TEST(Launcher, KeysPipedIntoStandardInput) {
