@@ -132,6 +132,10 @@ int Launch(int argc, char** argv, const ProgramMain& main, char start_drive) {
   if (!settings.snapshots.empty()) InstallSnapshots(machine, settings.snapshots);
 
   std::vector<std::string> args(argv, argv + argc);
+  // Host paths too long for the programs' strings reach them by short DOS names.
+  if (auto* dos = machine.Find<platform::Dos>()) {
+    for (size_t i = 1; i < args.size(); ++i) args[i] = dos->ShortNameFor(args[i]);
+  }
   platform::ProgramRun run(machine, std::move(args));
   // The terminal shows the program's screen: its error lines wait for the end.
   run.CaptureErrors(settings.display != DisplayKind::kHeadless);

@@ -316,6 +316,48 @@ void Dos::SetDefaultDrives(const fs::path& program_host_dir, const fs::path& she
   }
 }
 
+std::string Dos::ShortNameFor(std::string_view name) {
+  std::string as_given(name);
+  if (!IsHostPath(name) || name.size() <= kShortPathLength) return as_given;
+  Resolved r;
+  if (Resolve(name, r) != DosError::kNone || !r.exists) return as_given;
+  fs::path dir = r.is_dir() ? r.host : r.host.parent_path();
+  std::string leaf;
+  if (!r.is_dir()) {
+    leaf = r.host.filename().string();
+    if (!IsShortName(leaf)) {
+      std::vector<std::string> names;
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        names.push_back(entry.path().filename().string());
+      }
+      auto aliases = ShortAliases(names);
+      auto alias = aliases.find(leaf);
+      if (alias == aliases.end()) return as_given;
+      leaf = alias->second;
+    }
+  }
+  auto join = [&](const std::string& dos_dir) {
+    if (leaf.empty()) return dos_dir;
+    return dos_dir.back() == '\\' ? dos_dir + leaf : dos_dir + "\\" + leaf;
+  };
+  std::string dos = DosPathOf(dir);
+  bool short_components = !dos.empty();
+  for (const std::string& c : SplitPath(dos.empty() ? "" : dos.substr(3), false)) {
+    short_components &= IsShortName(c);
+  }
+  if (short_components && join(dos).size() <= kShortPathLength) return join(dos);
+  fs::path root = Normalised(dir);
+  char letter = 0;
+  for (const auto& [l, drive] : drives_) {
+    if (drive->root == root) letter = l;
+  }
+  for (char c = 'D'; c <= 'Z' && !letter; ++c) {
+    if (!IsDriveMapped(c) && MapDrive(c, dir)) letter = c;
+  }
+  return letter ? join(JoinDos(letter, {})) : as_given;
+}
+
 // --- names -------------------------------------------------------------------------------
 
 DosError Dos::Resolve(std::string_view name, Resolved& out, bool lenient) const {

@@ -227,6 +227,16 @@ class Dos : public Component {
                         const std::filesystem::path& shell_cwd);
   static constexpr size_t kShortPathLength = 40;
 
+  // A name the programs' fixed-length strings hold for a host path given on a command line
+  // or typed into a dialog. A DOS name, a host path of at most kShortPathLength characters
+  // and one that names nothing that exists come back as they are. Otherwise the result is
+  // the entry's DOS path: through a drive that reaches its directory by short names within
+  // kShortPathLength, else through the first free letter from D: (or a drive already
+  // rooted there), which then stands for that directory; a long file name becomes its
+  // short alias ("/a/deep/dir/My Song.module" -> "D:\MYSONG~1.MOD"). With every letter
+  // taken the name comes back as it is.
+  std::string ShortNameFor(std::string_view name);
+
   // Test hook and honest model of a nearly full disk: from now on the drive has only
   // free_bytes free; files that grow use it up, files that shrink or go give it back, and
   // the free space reported follows. nullopt ends the limit.

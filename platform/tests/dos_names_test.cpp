@@ -114,6 +114,45 @@ TEST_F(DosTest, HostPathsWorkAsTheyAre) {
   EXPECT_EQ(full, (elsewhere / "song.amf").string());
 }
 
+TEST_F(DosTest, LongHostPathsGetShortNamesThatOpenTheSameFile) {
+  std::string deep;
+  for (int i = 0; i < 4; ++i) deep += "a_rather_long_directory_name_" + std::to_string(i) + "/";
+  testing::TempDir elsewhere;  // reached by no drive
+  elsewhere.WriteFile(deep + "My Song.module", "long");
+  elsewhere.WriteFile(deep + "NOTES.TXT", "notes");
+  dir_.WriteFile("sub/" + deep + "cat.gif", "GIF");
+  dir_.WriteFile("pics/A.GIF", "A");
+  const std::string far = (elsewhere / deep).string();
+
+  struct Case {
+    std::string name;
+    std::string short_name;
+    const char* bytes;  // what the short name opens; nullptr: nothing to open
+  };
+  const Case cases[] = {
+      {far + "My Song.module", "D:\\MYSONG~1.MOD", "long"},
+      {far + "NOTES.TXT", "D:\\NOTES.TXT", "notes"},  // the same directory: the same letter
+      {far, "D:\\", nullptr},
+      // Below C:, but too deep for a short path: a letter of its own.
+      {(dir_ / ("sub/" + deep + "cat.gif")).string(), "E:\\cat.gif", "GIF"},
+      // Through C: by short names.
+      {(dir_ / "pics/../pics/./../pics/../pics/A.GIF").string(), "C:\\pics\\A.GIF", "A"},
+      // As they are: short host paths, DOS names, names of nothing.
+      {"pics/A.GIF", "pics/A.GIF", "A"},
+      {"C:\\PICS\\A.GIF", "C:\\PICS\\A.GIF", "A"},
+      {far + "none.txt", far + "none.txt", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string got = dos_.ShortNameFor(c.name);
+    EXPECT_EQ(got, c.short_name) << c.name;
+    EXPECT_LE(got.size(), std::max(c.name.size(), Dos::kShortPathLength)) << c.name;
+    if (!c.bytes) continue;
+    uint16_t h = OpenOk(got);
+    EXPECT_EQ(ReadAll(h), c.bytes) << c.name;
+    dos_.Close(h);
+  }
+}
+
 TEST(DosDefaultDrives, ProgramAndShellDirectoriesGetShortNames) {
   testing::TempDir dir;
   // A program directory far deeper than any fixed-length path string could hold.
