@@ -3,14 +3,21 @@
 #include <algorithm>
 
 #include "hosts/picture_scaler.h"
+#include "hosts/terminal_writer.h"
 
 namespace hosts {
 
 namespace {
 
-void AppendColor(std::string& out, int sgr, uint32_t rgb) {
+void AppendColor(std::string& out, int sgr, uint32_t rgb, HalfBlockPicture::Colors colors) {
   out += "\x1b[";
   out += std::to_string(sgr);
+  if (colors == HalfBlockPicture::Colors::k256) {
+    out += ";5;";
+    out += std::to_string(NearestXterm256(rgb));
+    out += 'm';
+    return;
+  }
   out += ";2;";
   out += std::to_string((rgb >> 16) & 0xFF);
   out += ';';
@@ -78,8 +85,8 @@ bool HalfBlockPicture::Update(const platform::GraphicsView& picture, int cols, i
       if (row != at_row || col != at_col) {
         out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
       }
-      if (fg != upper) AppendColor(out, 38, upper);
-      if (bg != lower) AppendColor(out, 48, lower);
+      if (fg != upper) AppendColor(out, 38, upper, colors_);
+      if (bg != lower) AppendColor(out, 48, lower, colors_);
       fg = upper;
       bg = lower;
       out += "\xe2\x96\x80";

@@ -151,7 +151,7 @@ int Launch(int argc, char** argv, const ProgramMain& main, char start_drive) {
     // Without a screen, keys typed into the terminal would go in blind: no input at all,
     // so the first wait for a key ends the run with a line that says why.
     bool blind = settings.display == DisplayKind::kHeadless && isatty(STDIN_FILENO) == 1;
-    input = std::make_unique<TerminalInput>(blind ? -1 : STDIN_FILENO, session.wake_fd());
+    input = std::make_unique<TerminalInput>(blind ? -1 : STDIN_FILENO, session.wake_fd(), &session);
   }
   machine.SetInput(input.get());
 

@@ -28,8 +28,10 @@ class SdlWindow {
 
   // Reads every pending window event into the queue.
   void Pump();
-  // Draws the picture of `video` when it differs from what the window shows.
-  void Show(const platform::VideoOutput& video);
+  // Draws the picture of `video` when it differs from what the window shows: not even
+  // rendered while the video output's change count stays and no blink is due.
+  void Show(const platform::VideoOutput& video, int64_t now_ns);
+  int64_t next_blink_ns() const { return next_blink_ns_; }
 
   std::deque<InputEvent> events;
   static constexpr size_t kMaxEvents = 256;
@@ -49,6 +51,8 @@ class SdlWindow {
   bool video_started_ = false;
   bool redraw_ = true;
   bool quit_sent_ = false;
+  uint64_t shown_changes_ = 0;  // the change count of the picture shown
+  int64_t next_blink_ns_ = platform::kNever;
   platform::GraphicsView view_, shown_;
   Box box_;
   // What the shown picture is, for the mouse: text cells or graphics pixels.
@@ -223,10 +227,14 @@ void SdlWindow::Pump() {
   }
 }
 
-void SdlWindow::Show(const platform::VideoOutput& video) {
-  video.Render(view_);
+void SdlWindow::Show(const platform::VideoOutput& video, int64_t now_ns) {
+  uint64_t changes = video.ChangeCount();
+  if (!redraw_ && changes != 0 && changes == shown_changes_ && now_ns < next_blink_ns_) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
   if (!surface) return;
+  video.Render(view_);
+  shown_changes_ = changes;
+  next_blink_ns_ = video.NextBlinkNs(now_ns);
   Box box = FitFourByThree(surface->w, surface->h);
   bool full = redraw_ || surface != surface_ || box.x != box_.x || box.y != box_.y ||
               box.w != box_.w || box.h != box_.h || view_.width != shown_.width ||
@@ -298,7 +306,12 @@ class SdlDisplay : public platform::Display {
   explicit SdlDisplay(std::shared_ptr<SdlWindow> window) : window_(std::move(window)) {}
   void Present(platform::Machine& machine) override {
     window_->Pump();
-    if (platform::VideoOutput* video = machine.video_output()) window_->Show(*video);
+    if (platform::VideoOutput* video = machine.video_output()) {
+      window_->Show(*video, machine.now_ns());
+    }
+  }
+  int64_t NextPresentNs(const platform::Machine&) const override {
+    return window_->next_blink_ns();
   }
 
  private:
@@ -339,7 +352,7 @@ bool OpenSdlDisplay(platform::Machine& machine, WindowHost& host, std::string& e
   if (!window->Open(options, error)) return false;
   host.display = std::make_unique<SdlDisplay>(window);
   host.input = std::make_unique<SdlInput>(window);
-  if (platform::VideoOutput* video = machine.video_output()) window->Show(*video);
+  if (platform::VideoOutput* video = machine.video_output()) window->Show(*video, machine.now_ns());
   return true;
 }
 

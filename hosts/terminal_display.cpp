@@ -26,16 +26,60 @@ int64_t HostNs() {
 
 // --- display ----------------------------------------------------------------------------
 
+namespace {
+
+// text broken into lines of at most width characters at blanks; a word longer than a line
+// is cut only when it has to be.
+std::vector<std::string> WrapAtWords(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  if (width <= 0) return {text};
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    while (static_cast<int>(word.size()) > width) {
+      if (!line.empty()) lines.push_back(std::move(line));
+      line.clear();
+      lines.push_back(word.substr(0, static_cast<size_t>(width)));
+      word.erase(0, static_cast<size_t>(width));
+    }
+    if (line.empty()) {
+      line = word;
+    } else if (static_cast<int>(line.size() + 1 + word.size()) <= width) {
+      line += ' ' + word;
+    } else {
+      lines.push_back(std::move(line));
+      line = word;
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+}  // namespace
+
 TerminalDisplay::TerminalDisplay(int out_fd, TerminalSession* session, ColorDepth depth)
     : out_fd_(out_fd),
       session_(session),
+      depth_(depth),
       writer_(depth, [out_fd](std::string_view bytes) { WriteToTerminal(out_fd, bytes); }),
-      truecolor_(depth == ColorDepth::kTrue) {}
+      picture_(depth == ColorDepth::kTrue ? HalfBlockPicture::Colors::kTrue
+                                          : HalfBlockPicture::Colors::k256) {}
+
+void TerminalDisplay::SetFixedSize(int cols, int rows) {
+  term_cols_ = cols;
+  term_rows_ = rows;
+  size_known_ = fixed_size_ = true;
+}
 
 void TerminalDisplay::Notice(Shown what, const std::string& text) {
   if (shown_ == what) return;
   writer_.Clear();
-  writer_.WriteText(0, 0, text);
+  std::vector<std::string> lines = WrapAtWords(text, size_known_ ? term_cols_ : 0);
+  for (size_t i = 0; i < lines.size(); ++i) writer_.WriteText(0, static_cast<int>(i), lines[i]);
   writer_.SetCaret(Caret{});
   writer_.Flush();
   screen_.Invalidate();
@@ -45,15 +89,22 @@ void TerminalDisplay::Notice(Shown what, const std::string& text) {
 void TerminalDisplay::Present(platform::Machine& machine) {
   // The size is asked for once per take-over, resize or resume: a terminal that reports
   // none keeps being drawn without a size check instead of being redrawn whole each time.
+  bool redraw = false;
   if (session_ && session_->TakeRedraw()) {
-    size_known_ = session_->Size(term_cols_, term_rows_);
+    if (!fixed_size_) size_known_ = session_->Size(term_cols_, term_rows_);
     writer_.Reset();
     screen_.Invalidate();
     shown_ = Shown::kNothing;
+    redraw = true;
   }
   platform::VideoOutput* video = machine.video_output();
   if (!video) return;
-  if (!video->IsText() && truecolor_ && size_known_) {
+  uint64_t changes = video->ChangeCount();
+  if (!redraw && shown_ != Shown::kNothing && changes != 0 && changes == presented_) return;
+  presented_ = changes;
+
+  bool picture_colors = depth_ == ColorDepth::kTrue || depth_ == ColorDepth::k256;
+  if (!video->IsText() && picture_colors && size_known_) {
     if (shown_ != Shown::kPicture) {
       picture_.Invalidate();
       shown_ = Shown::kPicture;
@@ -72,7 +123,13 @@ void TerminalDisplay::Present(platform::Machine& machine) {
     return;
   }
   platform::TextView view = video->Text();
-  if (size_known_ && (term_cols_ < view.cols || term_rows_ < view.rows)) {
+  if (size_known_ && (term_cols_ < view.cols || term_rows_ < view.rows) && !asked_to_grow_) {
+    // xterm and its kin resize their text area on request; the others ignore it.
+    asked_to_grow_ = true;
+    WriteToTerminal(out_fd_, "\x1b[8;" + std::to_string(std::max(term_rows_, view.rows)) + ";" +
+                                 std::to_string(std::max(term_cols_, view.cols)) + "t");
+  }
+  if (size_known_ && (term_cols_ < view.cols || term_rows_ < 1)) {
     Notice(Shown::kTooSmall, "This terminal is " + std::to_string(term_cols_) + "x" +
                                  std::to_string(term_rows_) + "; the screen needs " +
                                  std::to_string(view.cols) + "x" + std::to_string(view.rows) +
@@ -83,13 +140,63 @@ void TerminalDisplay::Present(platform::Machine& machine) {
     screen_.Invalidate();
     shown_ = Shown::kText;
   }
-  screen_.Update(view, StyleOf(view, *video), writer_);
+  ShowText(view, *video);
+}
+
+void TerminalDisplay::ShowText(const platform::TextView& view, const platform::VideoOutput& video) {
+  int shown_rows = size_known_ ? std::min(term_rows_, view.rows) : view.rows;
+  if (shown_rows >= view.rows) {
+    top_ = 0;
+    screen_.Update(view, StyleOf(view, video), writer_);
+    return;
+  }
+  // Follow the row written last, then the cursor, moving the window as little as it can.
+  int top = top_;
+  auto follow = [&](int row) {
+    if (row < top) top = row;
+    if (row >= top + shown_rows) top = row - shown_rows + 1;
+  };
+  int latest = -1;
+  uint64_t latest_count = 0;
+  for (int row = 0; row < view.rows && row < platform::kMaxTextRows; ++row) {
+    if (view.row_changes[row] > latest_count) latest_count = view.row_changes[row], latest = row;
+  }
+  if (latest >= 0) follow(latest);
+  Caret caret = CaretOf(view);
+  if (caret.visible) follow(caret.row);
+  top = std::clamp(top, 0, view.rows - shown_rows);
+  if (top != top_) screen_.Invalidate();
+  top_ = top;
+
+  size_t row_bytes = static_cast<size_t>(view.cols) * 2;
+  window_.assign(row_bytes * shown_rows, 0);
+  for (int r = 0; r < shown_rows; ++r) {
+    size_t from = (static_cast<size_t>(top + r)) * row_bytes;
+    if (from + row_bytes > view.cells.size()) break;
+    std::copy_n(view.cells.begin() + static_cast<std::ptrdiff_t>(from), row_bytes,
+                window_.begin() + static_cast<std::ptrdiff_t>(r * row_bytes));
+  }
+  auto mark = [&](int r, uint8_t ch) {
+    window_[r * row_bytes + row_bytes - 2] = ch;
+    window_[r * row_bytes + row_bytes - 1] = kMarkAttr;
+  };
+  if (top > 0) mark(0, kRowsAboveMark);
+  if (top + shown_rows < view.rows) mark(shown_rows - 1, kRowsBelowMark);
+  platform::TextView part = view;
+  part.rows = shown_rows;
+  part.cells = window_;
+  part.cursor_row = view.cursor_row - top;
+  part.change_count = 0;  // the marks are no writes: compare every cell
+  screen_.Update(part, StyleOf(view, video), writer_);
 }
 
 // --- input ------------------------------------------------------------------------------
 
-TerminalInput::TerminalInput(int in_fd, int wake_fd)
-    : in_fd_(in_fd), wake_fd_(wake_fd), is_terminal_(in_fd >= 0 && isatty(in_fd)) {
+TerminalInput::TerminalInput(int in_fd, int wake_fd, TerminalSession* session)
+    : in_fd_(in_fd),
+      wake_fd_(wake_fd),
+      session_(session),
+      is_terminal_(in_fd >= 0 && isatty(in_fd)) {
   if (in_fd_ < 0) {
     ended_ = true;
     decoder_.Finish();
@@ -137,6 +244,10 @@ int64_t TerminalInput::NextDueNs(int64_t now_ns) const {
   int64_t deadline = decoder_.Deadline();
   if (deadline == platform::kNever) return platform::kNever;
   return now_ns + std::max<int64_t>(0, deadline - HostNs());
+}
+
+void TerminalInput::MousePolled() {
+  if (session_) session_->ReportMotion();
 }
 
 bool TerminalInput::Exhausted() const {

@@ -16,7 +16,8 @@ namespace {
 
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
-constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+constexpr char kMotionOn[] = "\x1b[?1003h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 constexpr char kLeaveScreen[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
 
 // Every signal the session handles, its slot in State; the first kEndSignalCount end the
@@ -37,6 +38,7 @@ struct State {
   termios raw{};
   volatile sig_atomic_t taken = 0;  // the terminal is in our modes now
   volatile sig_atomic_t redraw = 0;
+  volatile sig_atomic_t motion = 0;  // every pointer motion reported
   int wake[2] = {-1, -1};
   struct sigaction old[kSignalCount];
   bool installed[kSignalCount] = {};
@@ -67,6 +69,7 @@ void Apply() {
   if (g.options.screen) {
     WriteToTerminal(g.out_fd, kEnterScreen);
     if (g.options.mouse) WriteToTerminal(g.out_fd, kMouseOn);
+    if (g.options.mouse && g.motion) WriteToTerminal(g.out_fd, kMotionOn);
   }
   g.taken = 1;
 }
@@ -198,6 +201,7 @@ bool TerminalSession::Begin(int in_fd, int out_fd, const TerminalOptions& option
     at_exit_registered = true;
   }
   g.redraw = 1;
+  g.motion = 0;
   g.active = true;
   active_ = true;
   for (size_t slot = 0; slot < kEndSignalCount; ++slot) Install(kSignals[slot], OnEndSignal);
@@ -228,6 +232,12 @@ bool TerminalSession::Size(int& cols, int& rows) const {
   cols = ws.ws_col;
   rows = ws.ws_row;
   return true;
+}
+
+void TerminalSession::ReportMotion() {
+  if (!active_ || !g.options.mouse || !g.options.screen || g.motion) return;
+  g.motion = 1;
+  if (g.taken) WriteToTerminal(g.out_fd, kMotionOn);
 }
 
 bool TerminalSession::TakeRedraw() {

@@ -4,7 +4,8 @@
 // Begin saves the terminal's modes, switches the keyboard to raw (no echo, no line editing,
 // no signal keys: Ctrl-C, Ctrl-Z and Ctrl-\ reach the program as keys), and on request
 // enters the alternate screen and turns on mouse reporting (buttons, motion while a
-// button is held, SGR coordinates). End undoes all of it. It runs on every way out:
+// button is held, SGR coordinates; every motion after ReportMotion). End undoes all of it. It runs
+// on every way out:
 //   - the normal end and the destructor; exit() through an atexit hook;
 //   - SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE from outside: restore, then the signal
 //     takes its former course (the process ends by it);
@@ -50,6 +51,9 @@ class TerminalSession {
 
   // The output terminal's size in cells; false when it has none (not a terminal).
   bool Size(int& cols, int& rows) const;
+  // With mouse reporting on: every pointer motion is reported from now on, also without
+  // a button (for programs that poll the position), until the terminal is given back.
+  void ReportMotion();
   // True once after each resize or resume: the picture must be redrawn whole.
   bool TakeRedraw();
   // Becomes readable on a resize or resume (for poll); -1 when none.

@@ -13,9 +13,10 @@ int AnsiIndex(int vga) {
   return ((vga & 1) << 2) | (vga & 2) | ((vga & 4) >> 2);
 }
 
-// The nearest entry of xterm's 256-colour palette above the 16 themeable ones: the 6x6x6
-// cube (levels 0, 95, 135, ... 255) or the 24 greys (8, 18, ... 238).
-int Nearest256(uint32_t rgb) {
+}  // namespace
+
+// The 6x6x6 cube (levels 0, 95, 135, ... 255) or the 24 greys (8, 18, ... 238).
+int NearestXterm256(uint32_t rgb) {
   static const int kLevels[6] = {0, 95, 135, 175, 215, 255};
   int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
   auto distance = [&](int rr, int gg, int bb) {
@@ -34,6 +35,8 @@ int Nearest256(uint32_t rgb) {
   return best;
 }
 
+namespace {
+
 std::string ColorParam(ColorDepth depth, bool background, int index, uint32_t rgb) {
   char buffer[32];
   switch (depth) {
@@ -42,13 +45,17 @@ std::string ColorParam(ColorDepth depth, bool background, int index, uint32_t rg
                     (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
       break;
     case ColorDepth::k256:
-      std::snprintf(buffer, sizeof buffer, "%d;5;%d", background ? 48 : 38, Nearest256(rgb));
+      std::snprintf(buffer, sizeof buffer, "%d;5;%d", background ? 48 : 38, NearestXterm256(rgb));
       break;
     case ColorDepth::k16: {
       int base = (index & 8) ? (background ? 100 : 90) : (background ? 40 : 30);
       std::snprintf(buffer, sizeof buffer, "%d", base + AnsiIndex(index & 7));
       break;
     }
+    case ColorDepth::kLinux:
+      std::snprintf(buffer, sizeof buffer, "%d%s", (background ? 40 : 30) + AnsiIndex(index & 7),
+                    (index & 8) ? (background ? ";5" : ";1") : "");
+      break;
   }
   return buffer;
 }
@@ -71,8 +78,9 @@ ColorDepth DetectColorDepth(const char* term, const char* colorterm) {
   if (ct == "truecolor" || ct == "24bit") return ColorDepth::kTrue;
   std::string_view t = term ? term : "";
   if (t.find("256") != std::string_view::npos) return ColorDepth::k256;
-  static constexpr std::string_view kSixteen[] = {"",      "dumb",  "linux", "vt100",
-                                                  "vt102", "vt220", "ansi",  "cons25"};
+  if (t == "linux") return ColorDepth::kLinux;
+  static constexpr std::string_view kSixteen[] = {"",      "dumb", "vt100", "vt102",
+                                                  "vt220", "ansi", "cons25"};
   for (std::string_view name : kSixteen) {
     if (t == name) return ColorDepth::k16;
   }
@@ -151,7 +159,7 @@ void TerminalWriter::Flush() {
   if (caret_.visible) {
     MoveTo(caret_.col, caret_.row);
     int shape = caret_.block ? 1 : 3;  // blinking block, blinking underline
-    if (shape != caret_shape_) {
+    if (shape != caret_shape_ && depth_ != ColorDepth::kLinux) {
       char buffer[16];
       std::snprintf(buffer, sizeof buffer, "\x1b[%d q", shape);
       out_ += buffer;

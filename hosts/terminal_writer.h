@@ -1,8 +1,8 @@
 #pragma once
 // A text back end that speaks to an xterm-compatible terminal: cursor addressing, SGR
-// colours (24-bit, the 256-colour palette or the 16 ANSI colours), blink and underline,
-// the caret's shape (DECSCUSR) and visibility. Output collects in a buffer that Flush hands
-// to the sink in one piece, so a frame reaches the terminal in one write.
+// colours (24-bit, the 256-colour palette, the 16 ANSI colours or the Linux console's), blink and
+// underline, the caret's shape (DECSCUSR) and visibility. Output collects in a buffer that Flush
+// hands to the sink in one piece, so a frame reaches the terminal in one write.
 
 #include <array>
 #include <functional>
@@ -13,10 +13,16 @@
 
 namespace hosts {
 
-enum class ColorDepth { k16, k256, kTrue };
+// kLinux: the 16 colours as the Linux console shows them: a bright foreground by bold, a
+// bright background by blink (which the console shows as a bright background), and no
+// caret shapes.
+enum class ColorDepth { k16, kLinux, k256, kTrue };
 
 // What the terminal can show, from TERM and COLORTERM as terminals announce it.
 ColorDepth DetectColorDepth(const char* term, const char* colorterm);
+
+// The nearest entry of xterm's 256-colour palette above the 16 themeable ones.
+int NearestXterm256(uint32_t rgb);
 
 class TerminalWriter : public TextBackEnd {
  public:

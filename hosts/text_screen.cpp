@@ -45,7 +45,14 @@ int TextScreen::Update(const platform::TextView& view, const TextStyle& style, T
   int written = 0;
   bool fresh = shown_.empty();
   if (fresh) shown_.assign(count * 2, 0);
+  // Rows that no write reached since the last call still show what they showed.
+  bool marked = !fresh && view.change_count != 0 && seen_ != 0 && view.cells.data() == cells_at_ &&
+                view.rows <= platform::kMaxTextRows;
   for (size_t i = 0; i < count; ++i) {
+    if (marked && i % cols_ == 0 && view.row_changes[i / cols_] <= seen_) {
+      i += cols_ - 1;
+      continue;
+    }
     uint8_t ch = i * 2 + 1 < view.cells.size() ? view.cells[2 * i] : ' ';
     uint8_t attr = i * 2 + 1 < view.cells.size() ? view.cells[2 * i + 1] : 0x07;
     if (!fresh && shown_[2 * i] == ch && shown_[2 * i + 1] == attr) continue;
@@ -54,6 +61,8 @@ int TextScreen::Update(const platform::TextView& view, const TextStyle& style, T
     out.WriteCell(static_cast<int>(i % cols_), static_cast<int>(i / cols_), ch, attr);
     ++written;
   }
+  cells_at_ = view.cells.data();
+  seen_ = view.change_count;
   Caret caret = CaretOf(view);
   if (written > 0 || fresh || !(caret == caret_)) out.SetCaret(caret);
   caret_ = caret;

@@ -52,6 +52,7 @@ class TextScreen {
  public:
   // Brings the back end to `view`: the cells that changed since the last call, every
   // cell after Invalidate() or a change of size or style, then the caret, then a flush.
+  // With the view's change marks only the rows written since the last call are compared.
   // Returns the number of cells written.
   int Update(const platform::TextView& view, const TextStyle& style, TextBackEnd& out);
   // Forget what the back end shows (it was cleared, resized or drawn over).
@@ -59,6 +60,8 @@ class TextScreen {
 
  private:
   bool valid_ = false;
+  const uint8_t* cells_at_ = nullptr;  // where the last view's cells lay
+  uint64_t seen_ = 0;                  // its change count
   int cols_ = 0;
   int rows_ = 0;
   TextStyle style_;

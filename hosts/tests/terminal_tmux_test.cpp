@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "hosts/tests/child_process.h"
 #include "platform/testing/temp_dir.h"
@@ -29,11 +31,17 @@ std::string Shell(const std::string& command) {
 
 class TmuxPane {
  public:
-  // Starts `script` (a shell script) in a 100 x 30 pane of a tmux server whose socket lies
-  // in the test's directory.
-  TmuxPane(const std::string& script, const std::filesystem::path& socket)
+  // Starts `script` (a shell script) in a pane of a tmux server whose socket lies in the
+  // test's directory: 100 x 29 below a status line, or exactly cols x rows without one.
+  TmuxPane(const std::string& script, const std::filesystem::path& socket, int cols = 0,
+           int rows = 0)
       : tmux_("env -u TMUX tmux -S '" + socket.string() + "' ") {
-    Shell(tmux_ + "new-session -d -s t -x 100 -y 30 'sh " + script + "'");
+    if (cols == 0) {
+      Shell(tmux_ + "new-session -d -s t -x 100 -y 30 'sh " + script + "'");
+      return;
+    }
+    Shell(tmux_ + "-f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " +
+          std::to_string(rows) + " 'sh " + script + "' \\; set-option -g status off");
   }
   ~TmuxPane() { Shell(tmux_ + "kill-server"); }
 
@@ -117,6 +125,41 @@ TEST_F(TerminalInTmux, ASignalFromOutsideGivesTheTerminalBackFirst) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_EQ(Read("after"), Read("before"));
+}
+
+// tmux's default: 80 x 24, 256 colours without true colour, no window resizing on request.
+TEST(TerminalEightyByTwentyFour, TheEngineShowsTheRowsThatMatterAndNoTerminalIsNamed) {
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  platform::testing::TempDir dir;
+  const std::string engine = testing::RunTreeProgram("SNX300.OVL");
+  auto script = dir.WriteFile(
+      "run.sh", "cd '" + dir.path().string() +
+                    "'\n"
+                    "unset SNX_KEYS SNX_INPUT SNX_DISPLAY SNX_CLOCK SNX_SCREEN_IN SNX_SCREEN_OUT "
+                    "COLORTERM\n"
+                    "stty size > size\n'" +
+                    engine + "' 11\necho EXIT=$?\n'" + engine +
+                    "' 11 > out.txt\necho EXIT=$?\nsleep 600\n");
+  TmuxPane pane(script.string(), dir / "tmux.sock", 80, 24);
+  // The dialog draws; row 25 stays hidden, marked in the last cell of row 24.
+  bool marked = false;
+  std::string screen;
+  for (int i = 0; i < 100 && !marked; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    screen = pane.Capture();
+    std::vector<std::string> lines;
+    std::istringstream in(screen);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    marked = lines.size() >= 24 && lines[23].ends_with("\xE2\x96\xBC");
+  }
+  EXPECT_TRUE(marked) << screen;
+  EXPECT_EQ(screen.find("This terminal is"), std::string::npos) << screen;
+  pane.Send("Escape");
+  ASSERT_TRUE(pane.WaitFor("EXIT=0")) << pane.Capture();
+  // Output into a file: nobody could see what to type.
+  ASSERT_TRUE(pane.WaitFor("EXIT=251")) << pane.Capture();
+  EXPECT_NE(pane.Capture().find("no terminal for input: give SNX_KEYS or run it in a terminal"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -127,6 +127,7 @@ TEST(TerminalWriter, ColourDepths) {
       {ColorDepth::kTrue, "\x1b[0;38;2;170;85;0;48;2;170;170;170m"},
       {ColorDepth::k256, "\x1b[0;38;5;130;48;5;248m"},
       {ColorDepth::k16, "\x1b[0;33;47m"},
+      {ColorDepth::kLinux, "\x1b[0;33;47m"},
   };
   for (const Case& c : cases) {
     std::string sent;
@@ -138,8 +139,39 @@ TEST(TerminalWriter, ColourDepths) {
   }
   EXPECT_EQ(DetectColorDepth("xterm-256color", nullptr), ColorDepth::k256);
   EXPECT_EQ(DetectColorDepth("xterm", "truecolor"), ColorDepth::kTrue);
-  EXPECT_EQ(DetectColorDepth("linux", nullptr), ColorDepth::k16);
+  EXPECT_EQ(DetectColorDepth("linux", nullptr), ColorDepth::kLinux);
+  EXPECT_EQ(DetectColorDepth("vt100", nullptr), ColorDepth::k16);
   EXPECT_EQ(DetectColorDepth("screen", nullptr), ColorDepth::k256);
+}
+
+TEST(TerminalWriter, TheLinuxConsoleShowsBrightBackgroundsByBlink) {
+  std::string sent;
+  TerminalWriter writer(ColorDepth::kLinux, [&](std::string_view s) { sent += s; });
+  writer.SetStyle(DefaultTextStyle());
+  writer.WriteCell(0, 0, 'x', 0xCE);  // yellow on bright red
+  writer.SetCaret({.col = 3, .row = 4, .visible = true, .block = true});
+  writer.Flush();
+  // Bold for the bright foreground, blink for the bright background, no caret shape.
+  EXPECT_EQ(sent, "\x1b[1;1H\x1b[0;33;1;41;5mx\x1b[5;4H\x1b[?25h");
+}
+
+TEST(TextScreen, ChangeMarksLimitTheComparisonToRowsWrittenSince) {
+  Frame f;
+  f.view.change_count = 5;
+  TextScreen screen;
+  Recorder out;
+  TextStyle style = DefaultTextStyle();
+  EXPECT_EQ(screen.Update(f.view, style, out), 2000);
+  // Row 3 changed and is marked; row 7 changed behind the marks' back and is not looked at.
+  f.Put(1, 3, 'a', 0x07);
+  f.Put(1, 7, 'b', 0x07);
+  f.view.change_count = 9;
+  f.view.row_changes[3] = 9;
+  EXPECT_EQ(screen.Update(f.view, style, out), 1);
+  // Without marks every row is compared.
+  f.view.change_count = 0;
+  EXPECT_EQ(screen.Update(f.view, style, out), 1);
+  EXPECT_EQ(out.cells.back(), (std::pair<int, int>{1, 7}));
 }
 
 TEST(TerminalWriter, MonochromeAttributes) {

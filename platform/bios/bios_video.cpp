@@ -1,6 +1,7 @@
 #include "platform/bios/bios_video.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/bios/rom_fonts.h"
 #include "platform/video/svga_chipsets.h"
@@ -607,7 +608,7 @@ TextView BiosVideo::Text() const {
   v.cols = std::clamp(cols(), 1, 132);
   v.rows = std::clamp(rows(), 1, 60);
   uint32_t base = uint32_t{mode_info().segment} * 16 + Bda16(0x4E);
-  v.cells = machine_.memory().Ram(base, static_cast<size_t>(v.cols * v.rows * 2));
+  v.cells = std::as_const(machine_.memory()).Ram(base, static_cast<size_t>(v.cols * v.rows * 2));
   int cursor = vga_.cursor_address() - vga_.start_address();
   v.cursor_col = cursor >= 0 ? cursor % v.cols : 0;
   v.cursor_row = cursor >= 0 ? cursor / v.cols : 0;
@@ -617,7 +618,36 @@ TextView BiosVideo::Text() const {
   v.cursor_visible = !(vga_.crtc(0x0A) & 0x20) && v.cursor_start <= v.cursor_end &&
                      v.cursor_start < v.cell_height && v.cursor_row < v.rows;
   v.blink = vga_.blink();
+  v.change_count = ChangeCount();
+  for (int row = 0; row < v.rows && row < kMaxTextRows; ++row) {
+    v.row_changes[row] = machine_.memory().VideoChangeIn(
+        base + static_cast<uint32_t>(row * v.cols * 2), static_cast<size_t>(v.cols * 2));
+  }
   return v;
+}
+
+uint64_t BiosVideo::ChangeCount() const {
+  return machine_.memory().video_changes();
+}
+
+int64_t BiosVideo::NextBlinkNs(int64_t now_ns) const {
+  if (!mode_info().text) return kNever;
+  TextView v = Text();
+  // The renderer's phases: the cursor every 8 frames, blinking characters every 16.
+  int frames = 0;
+  if (v.cursor_visible) frames = 8;
+  if (!frames && v.blink) {
+    for (size_t i = 1; i < v.cells.size(); i += 2) {
+      if (v.cells[i] & 0x80) {
+        frames = 16;
+        break;
+      }
+    }
+  }
+  if (!frames) return kNever;
+  const ScanTiming& timing = vga_.timing();
+  int64_t phase = std::max<int64_t>(1, timing.line_ns * timing.total_lines) * frames;
+  return (now_ns / phase + 1) * phase;
 }
 
 void BiosVideo::Render(GraphicsView& view) const {

@@ -52,6 +52,8 @@ class BiosVideo : public Component, public VideoOutput {
   void Render(GraphicsView& view) const override;
   std::span<const uint8_t> Glyph(uint8_t ch) const override;
   uint32_t TextColor(int index) const override;
+  uint64_t ChangeCount() const override;
+  int64_t NextBlinkNs(int64_t now_ns) const override;
 
   // Services for other BIOS code and the console.
   void SetMode(uint8_t mode_byte);

@@ -45,6 +45,9 @@ class InputSource {
   virtual int ExhaustedStatus() const { return kExitScriptExhausted; }
   virtual const char* ExhaustedLine() const { return "input script exhausted"; }
   static constexpr int kExitScriptExhausted = 250;
+  // The program asks the mouse driver where the mouse is: a host that reports pointer
+  // motion only on request starts reporting it.
+  virtual void MousePolled() {}
   // Blocks up to timeout_ns of host time, returning early when input arrives. Used only in
   // real-time mode so that a waiting program does not spin the host CPU.
   virtual void WaitForInput(int64_t timeout_ns) = 0;

@@ -134,9 +134,9 @@ void Machine::Wait(int64_t duration_ns) {
 
 void Machine::Idle() {
   int64_t now = clock_.now_ns();
-  int64_t until = std::min(events_.NextDueNs(), now + kIdleQuantumNs);
-  if (input_) until = std::min(until, input_->NextDueNs(now));
   if (clock_.mode() == ClockMode::kVirtual) {
+    int64_t until = std::min(events_.NextDueNs(), now + kIdleQuantumNs);
+    if (input_) until = std::min(until, input_->NextDueNs(now));
     // Live input (a keyboard, not a script) cannot be hurried: give the host a moment to
     // type instead of spinning through emulated time.
     if (input_ && !input_->Exhausted() && input_->NextDueNs(now) == kNever) {
@@ -147,7 +147,14 @@ void Machine::Idle() {
     Poll();
     return;
   }
+  // Real time: the host sleeps until something is due — an event of the virtual PC (a
+  // timer tick), input, a blink the display draws, a sound sink's buffer — and not by a
+  // fixed period, so that an idle program costs the host next to nothing.
   Present();
+  int64_t until = std::min(events_.NextDueNs(), now + kMaxIdleSleepNs);
+  if (input_) until = std::min(until, input_->NextDueNs(now));
+  if (display_) until = std::min(until, display_->NextPresentNs(*this));
+  if (audio_) until = std::min(until, now + std::min(audio_->MaxIdleNs(), kMaxIdleSleepNs));
   SleepHost(until - clock_.HostNs());
   Poll();
 }
@@ -275,6 +282,7 @@ bool Machine::PopKey(uint16_t& key_word) {
 
 void Machine::PumpInput(bool may_idle, bool key_poll) {
   Poll();
+  if (!key_poll && input_) input_->MousePolled();
   if (quit_requested_) Halt(0);
   // The program waits for a key and none is waiting: the moment a snapshot shows, also
   // when a script is about to hand over its next key at once.

@@ -121,9 +121,12 @@ class Machine {
   // Lets duration_ns of emulated time pass (the console's Delay), sleeping in real mode.
   void Wait(int64_t duration_ns);
   // The program has nothing to do until something happens: time moves on to the next
-  // event or input, at most by kIdleQuantumNs; the host sleeps meanwhile in real mode.
+  // event, input, or what the display or sound sink asks for; the host sleeps meanwhile in
+  // real mode (at most kMaxIdleSleepNs). In virtual mode time moves at most by
+  // kIdleQuantumNs, so that live input gets a moment to arrive.
   void Idle();
   static constexpr int64_t kIdleQuantumNs = 10 * kNsPerMs;
+  static constexpr int64_t kMaxIdleSleepNs = 1000 * kNsPerMs;
   // Emulated cost of one bus access in virtual mode, so that busy-wait loops on status
   // ports see time move.
   static constexpr int64_t kBusCycleNs = 1000;

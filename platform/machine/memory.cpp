@@ -4,7 +4,30 @@
 
 namespace platform {
 
-Memory::Memory() : ram_(kSize, 0) {}
+Memory::Memory() : ram_(kSize, 0), video_marks_(kVideoBytes / kVideoBlockBytes, 0) {}
+
+void Memory::MarkVideoWrite(uint32_t linear, size_t count) {
+  uint64_t first = std::max<uint64_t>(linear, kVideoFirst);
+  uint64_t end = std::min<uint64_t>(uint64_t{linear} + count, kVideoFirst + kVideoBytes);
+  if (first >= end) return;
+  ++video_changes_;
+  for (uint64_t b = (first - kVideoFirst) / kVideoBlockBytes;
+       b <= (end - 1 - kVideoFirst) / kVideoBlockBytes; ++b) {
+    video_marks_[b] = video_changes_;
+  }
+}
+
+uint64_t Memory::VideoChangeIn(uint32_t linear, size_t count) const {
+  uint64_t first = std::max<uint64_t>(linear, kVideoFirst);
+  uint64_t end = std::min<uint64_t>(uint64_t{linear} + count, kVideoFirst + kVideoBytes);
+  uint64_t latest = 0;
+  if (first >= end) return latest;
+  for (uint64_t b = (first - kVideoFirst) / kVideoBlockBytes;
+       b <= (end - 1 - kVideoFirst) / kVideoBlockBytes; ++b) {
+    latest = std::max(latest, video_marks_[b]);
+  }
+  return latest;
+}
 
 MemoryHandler* Memory::HandlerFor(uint32_t linear) const {
   if (linear < mapped_low_ || linear > mapped_high_) return nullptr;
@@ -22,6 +45,9 @@ uint8_t Memory::Read8(uint32_t linear) const {
 
 void Memory::Write8(uint32_t linear, uint8_t value) {
   if (linear >= kSize) return;
+  if (linear - kVideoFirst < kVideoBytes) {
+    video_marks_[(linear - kVideoFirst) / kVideoBlockBytes] = ++video_changes_;
+  }
   if (MemoryHandler* h = HandlerFor(linear)) {
     h->Write8(linear, value);
     return;
@@ -57,7 +83,7 @@ void Memory::ReadBlock(uint32_t linear, std::span<uint8_t> out) const {
 }
 
 void Memory::WriteBlock(uint32_t linear, std::span<const uint8_t> in) {
-  auto direct = Ram(linear, in.size());
+  auto direct = Ram(linear, in.size());  // marks the video window
   if (!direct.empty()) {
     std::copy(in.begin(), in.end(), direct.begin());
     return;
@@ -66,7 +92,7 @@ void Memory::WriteBlock(uint32_t linear, std::span<const uint8_t> in) {
 }
 
 void Memory::Fill(uint32_t linear, uint8_t value, size_t count) {
-  auto direct = Ram(linear, count);
+  auto direct = Ram(linear, count);  // marks the video window
   if (!direct.empty()) {
     std::fill(direct.begin(), direct.end(), value);
     return;
@@ -82,11 +108,19 @@ std::span<uint8_t> Memory::Ram(uint32_t linear, size_t count) {
       if (linear <= m.last && last >= m.first) return {};
     }
   }
+  MarkVideoWrite(linear, count);
   return {ram_.data() + linear, count};
 }
 
 std::span<const uint8_t> Memory::Ram(uint32_t linear, size_t count) const {
-  return const_cast<Memory*>(this)->Ram(linear, count);
+  if (count == 0 || linear >= kSize || count > kSize - linear) return {};
+  uint32_t last = linear + static_cast<uint32_t>(count) - 1;
+  if (!(last < mapped_low_ || linear > mapped_high_)) {
+    for (const Mapping& m : mappings_) {
+      if (linear <= m.last && last >= m.first) return {};
+    }
+  }
+  return {ram_.data() + linear, count};
 }
 
 void Memory::Map(uint32_t first, uint32_t last, MemoryHandler* handler) {

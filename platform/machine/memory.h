@@ -53,7 +53,20 @@ class Memory {
   // Routes [first, last] to a handler; a handler of nullptr removes the mapping.
   void Map(uint32_t first, uint32_t last, MemoryHandler* handler);
 
+  // Change marks of the video window A0000h-BFFFFh, so that a display presents only what
+  // changed. video_changes() advances with every write into the window (by any call, into
+  // RAM or a device's mapping; a writable Ram() span counts as written) and with every
+  // MarkVideoChange() (the adapter's registers and fonts); VideoChangeIn gives the count
+  // at the latest write into a range, to kVideoBlockBytes.
+  static constexpr uint32_t kVideoFirst = 0xA0000;
+  static constexpr uint32_t kVideoBytes = 0x20000;
+  static constexpr uint32_t kVideoBlockBytes = 128;
+  uint64_t video_changes() const { return video_changes_; }
+  void MarkVideoChange() { ++video_changes_; }
+  uint64_t VideoChangeIn(uint32_t linear, size_t count) const;
+
  private:
+  void MarkVideoWrite(uint32_t linear, size_t count);
   struct Mapping {
     uint32_t first, last;
     MemoryHandler* handler;
@@ -64,6 +77,8 @@ class Memory {
   std::vector<Mapping> mappings_;
   uint32_t mapped_low_ = kSize;  // lowest mapped address, a fast path for plain RAM
   uint32_t mapped_high_ = 0;
+  uint64_t video_changes_ = 1;
+  std::vector<uint64_t> video_marks_;  // per block of the video window
 };
 
 }  // namespace platform

@@ -17,11 +17,13 @@ Vga::Vga(Machine& machine) : machine_(machine), planes_(kPlanes * kPlaneBytes, 0
 }
 
 void Vga::set_cursor_address(uint16_t a) {
+  Changed();
   crtc_[0x0E] = static_cast<uint8_t>(a >> 8);
   crtc_[0x0F] = static_cast<uint8_t>(a);
 }
 
 void Vga::set_start_address(uint16_t a) {
+  Changed();
   crtc_[0x0C] = static_cast<uint8_t>(a >> 8);
   crtc_[0x0D] = static_cast<uint8_t>(a);
 }
@@ -142,6 +144,7 @@ bool Vga::WriteExtended(VgaBank bank, uint8_t index, uint8_t v) {
 
 void Vga::Write(uint16_t port, uint8_t v) {
   if ((port & 0xFFF0) != 0x3C0 && !CrtcSelected(port)) return;
+  Changed();
   switch (port) {
     case 0x3C0:
       if (attr_data_next_) {

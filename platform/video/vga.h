@@ -69,29 +69,44 @@ class Vga : public Component {
   uint8_t crtc(int index) const { return Within(index, kCrtcCount) ? crtc_[index] : 0xFF; }
   void set_crtc(int index, uint8_t v) {
     if (Within(index, kCrtcCount)) crtc_[index] = v;
+    Changed();
   }
   uint8_t seq(int index) const { return Within(index, kSeqCount) ? seq_[index] : 0xFF; }
   void set_seq(int index, uint8_t v) {
     if (Within(index, kSeqCount)) seq_[index] = v;
+    Changed();
   }
   uint8_t gc(int index) const { return Within(index, kGcCount) ? gc_[index] : 0xFF; }
   void set_gc(int index, uint8_t v) {
     if (Within(index, kGcCount)) gc_[index] = v;
+    Changed();
   }
   uint8_t attr(int index) const { return Within(index, kAttrCount) ? attr_[index] : 0xFF; }
   void set_attr(int index, uint8_t v) {
     if (Within(index, kAttrCount)) attr_[index] = v;
+    Changed();
   }
   uint8_t misc_output() const { return misc_; }
-  void set_misc_output(uint8_t v) { misc_ = v; }
-  DacEntry& dac(int index) { return dac_[index & 0xFF]; }
+  void set_misc_output(uint8_t v) {
+    misc_ = v;
+    Changed();
+  }
+  // The non-const accessors of the DAC and the planes count as a change of the picture.
+  DacEntry& dac(int index) {
+    Changed();
+    return dac_[index & 0xFF];
+  }
   const DacEntry& dac(int index) const { return dac_[index & 0xFF]; }
   uint8_t pixel_mask() const { return pixel_mask_; }
-  void set_pixel_mask(uint8_t v) { pixel_mask_ = v; }
+  void set_pixel_mask(uint8_t v) {
+    pixel_mask_ = v;
+    Changed();
+  }
   // The picture shows while the attribute index has bit 5 set (palette address source)
   // and sequencer 01h bit 5 (screen off) is clear; a BIOS mode set leaves both so.
   bool screen_on() const { return (attr_index_ & 0x20) && !(seq_[1] & 0x20); }
   void TurnScreenOn() {
+    Changed();
     attr_index_ = 0x20;
     attr_data_next_ = false;
     seq_[1] = static_cast<uint8_t>(seq_[1] & ~0x20);
@@ -100,6 +115,7 @@ class Vga : public Component {
   // Attribute bit 7 blinks (AC 10h bit 3) instead of selecting bright backgrounds.
   bool blink() const { return (attr_[0x10] & 0x08) != 0; }
   void set_blink(bool on) {
+    Changed();
     attr_[0x10] = static_cast<uint8_t>((attr_[0x10] & ~0x08) | (on ? 0x08 : 0));
   }
   uint16_t crtc_port() const { return (misc_ & 1) ? 0x3D4 : 0x3B4; }
@@ -117,6 +133,7 @@ class Vga : public Component {
 
   // The four planes of video memory; plane 2 holds the character slots.
   std::span<uint8_t> plane(int p) {
+    Changed();
     return {planes_.data() + static_cast<size_t>(p & 3) * kPlaneBytes, kPlaneBytes};
   }
   std::span<const uint8_t> plane(int p) const {
@@ -145,6 +162,8 @@ class Vga : public Component {
 
  private:
   static bool Within(int index, int count) { return index >= 0 && index < count; }
+  // Registers, DAC, planes and fonts are part of the picture: the display's change mark.
+  void Changed() { machine_.memory().MarkVideoChange(); }
   uint8_t Read(uint16_t port);
   void Write(uint16_t port, uint8_t v);
   uint8_t ReadIndexed(VgaBank bank, uint8_t index, uint8_t own) const;

@@ -1,5 +1,7 @@
 #include "platform/video/vga_memory.h"
 
+#include <utility>
+
 #include "platform/video/vga.h"
 
 namespace platform {
@@ -47,7 +49,7 @@ uint8_t VgaMemory::Read8(uint32_t linear) {
     offset = a & ~1u;
     plane = (plane & 2) | static_cast<int>(a & 1);
   }
-  for (int p = 0; p < 4; ++p) latches_[p] = vga_.plane(p)[offset];
+  for (int p = 0; p < 4; ++p) latches_[p] = std::as_const(vga_).plane(p)[offset];
 
   uint8_t mode = vga_.gc(0x05);
   if (!(mode & 0x08)) return latches_[plane];

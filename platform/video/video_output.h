@@ -3,11 +3,16 @@
 // its cursor and blink mode, or in a graphics mode the picture as RGB pixels. The video
 // device of the machine implements it.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "platform/machine/clock.h"
+
 namespace platform {
+
+constexpr int kMaxTextRows = 60;
 
 struct TextView {
   uint8_t mode = 3;
@@ -21,6 +26,10 @@ struct TextView {
   bool cursor_visible = true;
   bool blink = false;    // attribute bit 7 blinks (else bright background)
   int cell_height = 16;  // scan lines per character row (font height)
+  // Change marks, 0 when the output keeps none: its ChangeCount() when the view was taken,
+  // and per row the count of the latest write into that row's cells.
+  uint64_t change_count = 0;
+  std::array<uint64_t, kMaxTextRows> row_changes{};
 };
 
 struct GraphicsView {
@@ -39,6 +48,13 @@ class VideoOutput {
   virtual std::span<const uint8_t> Glyph(uint8_t ch) const = 0;
   // The 16 text colours (or the 256 DAC entries) as 0x00RRGGBB.
   virtual uint32_t TextColor(int index) const = 0;
+  // Grows with every change that can alter the picture (video memory, the adapter's
+  // registers, DAC and fonts); 0 when the output keeps no count. While it stays the same,
+  // the picture changes only by blinking, at NextBlinkNs.
+  virtual uint64_t ChangeCount() const { return 0; }
+  // The first moment after now_ns at which the blinking cursor or blinking characters
+  // change the rendered picture; kNever when nothing blinks.
+  virtual int64_t NextBlinkNs(int64_t now_ns) const { return kNever; }
 };
 
 }  // namespace platform
