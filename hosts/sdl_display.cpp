@@ -41,6 +41,9 @@ class SdlWindow {
   void Mouse(InputEvent::Kind kind, int x, int y, uint8_t sdl_button);
   void Push(const InputEvent& e);
 
+  // A blink of the cursor alone (nothing else changed, no blinking characters): only its
+  // row is rendered and drawn; false when that does not apply.
+  bool ShowCursorBlink(const platform::VideoOutput& video, int64_t now_ns);
   // Draws picture rows [first, last] (all of them, and the black around the box, when
   // full) into the window surface and shows them.
   void Draw(SDL_Surface* surface, const Box& box, bool full, int first, int last);
@@ -232,6 +235,10 @@ void SdlWindow::Show(const platform::VideoOutput& video, int64_t now_ns) {
   if (!redraw_ && changes != 0 && changes == shown_changes_ && now_ns < next_blink_ns_) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
   if (!surface) return;
+  if (!redraw_ && changes != 0 && changes == shown_changes_ && text_ && surface == surface_ &&
+      ShowCursorBlink(video, now_ns)) {
+    return;
+  }
   video.Render(view_);
   shown_changes_ = changes;
   next_blink_ns_ = video.NextBlinkNs(now_ns);
@@ -262,6 +269,19 @@ void SdlWindow::Show(const platform::VideoOutput& video, int64_t now_ns) {
   surface_ = surface;
   box_ = box;
   redraw_ = false;
+}
+
+bool SdlWindow::ShowCursorBlink(const platform::VideoOutput& video, int64_t now_ns) {
+  platform::TextView t = video.Text();
+  if (t.blink || !t.cursor_visible || t.rows <= 0 || shown_.height % t.rows != 0) return false;
+  // Only the cursor's row of the picture shown changes: render and draw that band.
+  std::swap(view_, shown_);
+  video.RenderRows(view_, t.cursor_row, t.cursor_row);
+  int h = view_.height / t.rows;
+  Draw(surface_, box_, false, t.cursor_row * h, t.cursor_row * h + h - 1);
+  std::swap(view_, shown_);
+  next_blink_ns_ = video.NextBlinkNs(now_ns);
+  return true;
 }
 
 void SdlWindow::Draw(SDL_Surface* surface, const Box& box, bool full, int first, int last) {

@@ -48,8 +48,10 @@ void Prepare(platform::Machine& m, Shows shows) {
   m.Int(0x10, r);
 }
 
-// Polls the keyboard for the benchmark's time and reports CPU per wall second.
+// Polls the keyboard for the benchmark's time and reports CPU per wall second, from the
+// moment the screen has been shown once.
 void WaitForAKey(benchmark::State& state, platform::Machine& m) {
+  m.Present();
   double cpu = 0, wall = 0;
   for (auto _ : state) {
     double cpu_start = ProcessCpuSeconds();

@@ -664,6 +664,14 @@ void BiosVideo::Render(GraphicsView& view) const {
   }
 }
 
+void BiosVideo::RenderRows(GraphicsView& view, int first_row, int last_row) const {
+  if (!mode_info().text) {
+    Render(view);
+    return;
+  }
+  RenderTextRows(vga_, Text(), machine_.now_ns(), view, first_row, last_row);
+}
+
 std::span<const uint8_t> BiosVideo::Glyph(uint8_t ch) const {
   size_t at = Vga::FontBlockOffset(vga_.font_block()) + size_t{ch} * 32;
   return vga_.font_plane().subspan(at, static_cast<size_t>(std::min(vga_.cell_height(), 32)));

@@ -50,6 +50,7 @@ class BiosVideo : public Component, public VideoOutput {
   bool IsText() const override;
   TextView Text() const override;
   void Render(GraphicsView& view) const override;
+  void RenderRows(GraphicsView& view, int first_row, int last_row) const override;
   std::span<const uint8_t> Glyph(uint8_t ch) const override;
   uint32_t TextColor(int index) const override;
   uint64_t ChangeCount() const override;

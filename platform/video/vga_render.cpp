@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 
 namespace platform {
@@ -104,11 +105,27 @@ void RenderGraphics(const Vga& vga, int width, int height, GraphicsView& view) {
 }
 
 void RenderText(const Vga& vga, const TextView& t, int64_t now_ns, GraphicsView& view) {
+  RenderTextRows(vga, t, now_ns, view, 0, INT_MAX);
+}
+
+void RenderTextRows(const Vga& vga, const TextView& t, int64_t now_ns, GraphicsView& view,
+                    int first_row, int last_row) {
   int cols = std::max(t.cols, 0), rows = std::max(t.rows, 0);
   int h = std::clamp(t.cell_height, 1, 32);
+  size_t pixels = static_cast<size_t>(cols * 8) * (rows * h);
+  if (view.width != cols * 8 || view.height != rows * h || view.rgb.size() != pixels ||
+      !vga.screen_on()) {
+    first_row = 0, last_row = INT_MAX;
+  }
+  first_row = std::max(first_row, 0);
+  last_row = std::min(last_row, rows - 1);
   view.width = cols * 8;
   view.height = rows * h;
-  view.rgb.assign(static_cast<size_t>(view.width) * view.height, 0);
+  if (first_row == 0 && last_row == rows - 1) {
+    view.rgb.assign(pixels, 0);
+  } else {
+    view.rgb.resize(pixels);
+  }
   if (!vga.screen_on() || t.cells.size() < static_cast<size_t>(cols) * rows * 2) return;
 
   std::array<uint8_t, 256> index = DacIndexTable(vga);
@@ -122,7 +139,7 @@ void RenderText(const Vga& vga, const TextView& t, int64_t now_ns, GraphicsView&
   size_t block_b = Vga::FontBlockOffset(vga.font_block(false));
   auto font = vga.font_plane();
 
-  for (int row = 0; row < rows; ++row) {
+  for (int row = first_row; row <= last_row; ++row) {
     for (int col = 0; col < cols; ++col) {
       size_t at = static_cast<size_t>((row * cols + col) * 2);
       uint8_t ch = t.cells[at], attr = t.cells[at + 1];

@@ -40,5 +40,9 @@ std::array<uint8_t, 256> DacIndexTable(const Vga& vga);
 
 void RenderGraphics(const Vga& vga, int width, int height, GraphicsView& view);
 void RenderText(const Vga& vga, const TextView& text, int64_t now_ns, GraphicsView& view);
+// Only character rows [first_row, last_row] into a view that holds this text screen's
+// picture already (of its size; otherwise the whole picture is drawn).
+void RenderTextRows(const Vga& vga, const TextView& text, int64_t now_ns, GraphicsView& view,
+                    int first_row, int last_row);
 
 }  // namespace platform

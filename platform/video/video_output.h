@@ -44,6 +44,9 @@ class VideoOutput {
   virtual bool IsText() const = 0;
   virtual TextView Text() const = 0;
   virtual void Render(GraphicsView& view) const = 0;
+  // In a text mode, only character rows [first_row, last_row] into a view that holds the
+  // picture already (a blink of the cursor); otherwise as Render.
+  virtual void RenderRows(GraphicsView& view, int first_row, int last_row) const { Render(view); }
   // The 8-pixel-wide glyph of a character in the current font: cell_height bytes.
   virtual std::span<const uint8_t> Glyph(uint8_t ch) const = 0;
   // The 16 text colours (or the 256 DAC entries) as 0x00RRGGBB.
