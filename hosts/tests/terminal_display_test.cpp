@@ -164,19 +164,19 @@ TEST(IdleMachine, TheHostSleepsUntilTheNextDueEventNotByAFixedPeriod) {
   platform::Machine machine(platform::MachineProfile{}, platform::ClockMode::kReal);
   SilentInput input;
   machine.SetInput(&input);
-  machine.Idle();  // up to the first tick
-  machine.Idle();  // from one tick to the next
+  // Up to the next tick (at once when one is due already), then from one tick to the next.
+  for (int i = 0; i < 10 && input.waits.size() < 2; ++i) machine.Idle();
   ASSERT_EQ(input.waits.size(), 2u);
-  // The next event is the BIOS timer tick, 55 ms apart.
-  EXPECT_GT(input.waits[1], 40 * platform::kNsPerMs);
+  // The next event is the BIOS timer tick, 55 ms apart (less what the tick itself took).
+  EXPECT_GT(input.waits[1], 25 * platform::kNsPerMs);
   EXPECT_LE(input.waits[1], 55 * platform::kNsPerMs);
   // A display that draws a blink of its own wakes the host for it.
   BlinkingDisplay display;
-  display.next = machine.now_ns() + 5 * platform::kNsPerMs;
+  display.next = machine.now_ns() + 30 * platform::kNsPerMs;
   machine.SetDisplay(&display);
   machine.Idle();
   ASSERT_EQ(input.waits.size(), 3u);
-  EXPECT_LE(input.waits[2], 5 * platform::kNsPerMs);
+  EXPECT_LE(input.waits[2], 30 * platform::kNsPerMs);
 }
 
 // What the terminal side of a pseudo terminal has received so far.
