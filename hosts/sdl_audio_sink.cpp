@@ -64,6 +64,11 @@ SdlAudioSink::~SdlAudioSink() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+int64_t SdlAudioSink::MaxIdleNs() const {
+  if (SDL_GetQueuedAudioSize(device_) == 0) return INT64_MAX;
+  return int64_t{kDeviceFrames} * 1'000'000'000 / platform::kAudioRateHz;
+}
+
 void SdlAudioSink::Write(std::span<const int16_t> interleaved_stereo) {
   uint32_t queued = SDL_GetQueuedAudioSize(device_) / kBytesPerFrame;
   if (queued == 0) {

@@ -31,6 +31,9 @@ class SdlAudioSink : public platform::AudioSink {
   SdlAudioSink& operator=(const SdlAudioSink&) = delete;
 
   void Write(std::span<const int16_t> interleaved_stereo) override;
+  // While sound is queued, an idle machine comes back within a device buffer, before the
+  // queue runs dry; with nothing queued it may sleep.
+  int64_t MaxIdleNs() const override;
 
   uint64_t frames_dropped() const { return frames_dropped_; }
 
