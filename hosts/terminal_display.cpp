@@ -239,6 +239,11 @@ bool TerminalInput::Take(int64_t, platform::InputEvent& event) {
   return false;
 }
 
+bool TerminalInput::QuitPending() {
+  ReadAvailable();
+  return hung_up_ || decoder_.HasQuit();
+}
+
 int64_t TerminalInput::NextDueNs(int64_t now_ns) const {
   if (decoder_.HasEvents() || hung_up_) return now_ns;
   int64_t deadline = decoder_.Deadline();

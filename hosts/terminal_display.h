@@ -86,6 +86,8 @@ class TerminalInput : public platform::InputSource {
   int ExhaustedStatus() const override { return kExitNoTerminal; }
   const char* ExhaustedLine() const override { return kNoTerminalLine; }
   void WaitForInput(int64_t timeout_ns) override;
+  // Reads what the terminal has sent so far: three Ctrl-C in a row or a hang-up.
+  bool QuitPending() override;
 
  private:
   void ReadAvailable();

@@ -1,5 +1,6 @@
 #include "hosts/terminal_keys.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/input/key_words.h"
@@ -108,6 +109,11 @@ bool TerminalDecoder::Next(int64_t now_ns, InputEvent& event) {
   event = events_.front();
   events_.pop_front();
   return true;
+}
+
+bool TerminalDecoder::HasQuit() const {
+  return std::any_of(events_.begin(), events_.end(),
+                     [](const InputEvent& e) { return e.kind == InputEvent::Kind::kQuit; });
 }
 
 int64_t TerminalDecoder::Deadline() const {

@@ -43,6 +43,8 @@ class TerminalDecoder {
   void Finish() { finished_ = true; }
   bool Empty() const { return events_.empty() && pending_.empty(); }
   bool HasEvents() const { return !events_.empty(); }
+  // A quit request (three Ctrl-C in a row) waits among the decoded events.
+  bool HasQuit() const;
 
  private:
   enum class Step { kDone, kNeedMore, kSkip };

@@ -42,6 +42,7 @@ constexpr ErrorText kErrorTexts[] = {
     {16, "cannot remove current directory"},
     {17, "cannot rename across drives"},
     {18, "no more files"},
+    {80, "file exists"},
     {100, "disk read error"},
     {101, "disk write error"},
     {102, "file not assigned"},

@@ -199,10 +199,18 @@ void TextFile::Reset() {
 }
 
 void TextFile::Rewrite() {
+  Create(false);
+}
+
+void TextFile::RewriteNew() {
+  Create(true);
+}
+
+void TextFile::Create(bool exclusive) {
   if (IoPending()) return;
   CloseQuietly();
   dos_ = &TheDos();
-  DosError e = dos_->Create(name_, 0, handle_);
+  DosError e = exclusive ? dos_->CreateNew(name_, 0, handle_) : dos_->Create(name_, 0, handle_);
   if (e != DosError::kNone) return IoFail(Number(e), name_);
   OpenAs(Mode::kOutput);
 }
@@ -241,6 +249,14 @@ void TextFile::Close() {
 void TextFile::Flush() {
   if (IoPending() || mode_ != Mode::kOutput) return;
   FlushBuffer(true);
+}
+
+void TextFile::Commit() {
+  if (!Usable(Mode::kOutput)) return;
+  FlushBuffer(true);
+  if (IoPending()) return;
+  DosError e = dos_->Commit(handle_);
+  if (e != DosError::kNone) IoFail(WriteError(e), name_);
 }
 
 // Writes the buffer out; a short write is the write error. The buffer is empty afterwards
@@ -341,6 +357,11 @@ void Erase(std::string_view name) {
 void RenameFile(std::string_view from, std::string_view to) {
   if (IoPending()) return;
   IoFail(Number(TheDos().Rename(from, to)), from);
+}
+
+void ReplaceFile(std::string_view from, std::string_view to) {
+  if (IoPending()) return;
+  IoFail(Number(TheDos().Replace(from, to)), from);
 }
 
 void ChDir(std::string_view path) {

@@ -87,10 +87,16 @@ class TextFile {
   void Reset();
   // Creates (or empties) the file for writing.
   void Rewrite();
+  // Creates the file for writing only when no file of that name exists (DOS function 5Bh):
+  // an existing one gives error 80, and of two programs creating one name, one succeeds.
+  void RewriteNew();
   // Opens an existing file for writing at its end (before a Ctrl-Z that ends it).
   void Append();
   void Close();
   void Flush();
+  // Writes the buffer out and has DOS commit the file to disk (function 68h): what was
+  // written survives a crash of the program or the host from now on.
+  void Commit();
   // The size of the read/write buffer (default 512 bytes).
   void SetBufferSize(size_t bytes);
 
@@ -113,6 +119,7 @@ class TextFile {
   enum class Mode { kClosed, kInput, kOutput };
   bool Usable(Mode wanted);
   void OpenAs(Mode mode);
+  void Create(bool exclusive);
   void CloseQuietly();
   // The next byte without taking it; -1 at the end of the file.
   int Peek();
@@ -134,6 +141,9 @@ class TextFile {
 // --- names and directories (the system unit's procedures) -------------------------------
 void Erase(std::string_view name);
 void RenameFile(std::string_view from, std::string_view to);
+// Puts the file from in the place of to in one step (see Dos::Replace): to is never
+// missing meanwhile, and a to that is a symbolic link stays one.
+void ReplaceFile(std::string_view from, std::string_view to);
 void ChDir(std::string_view path);
 void MkDir(std::string_view path);
 void RmDir(std::string_view path);

@@ -34,7 +34,12 @@
 // host directories (see SetDefaultDrives for the details and for TMP).
 //
 // Files. Handles 0-4 are the standard devices and cannot be read or written here; files
-// get 5 to 19 (20 handles, as FILES=20), beyond that error 4. A write to a full disk is
+// get 5 to 19 (20 handles, as FILES=20), beyond that error 4. Only regular host files open
+// as files: a FIFO, socket, host device or directory gives error 5 at once (the check
+// never waits for the other end of a FIFO); the registered DOS devices open as before.
+// Reading lets the machine look for a quit request from the host now and then (as DOS
+// looks for Ctrl-Break during its calls), so that a program busy reading a long file can
+// still be ended from the keyboard. A write to a full disk is
 // no error: it writes fewer bytes than asked. A read at the end writes fewer (0) bytes.
 // Attributes map to the host: read-only = no write permission bit; hidden = a name that
 // begins with a dot; directory; archive is reported for every plain file. Opening a
@@ -50,6 +55,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -82,6 +88,7 @@ enum class DosError : uint16_t {
   kWriteFault = 29,
   kReadFault = 30,
   kGeneralFailure = 31,
+  kFileExists = 80,
 };
 constexpr int ErrorNumber(DosError error) {
   return static_cast<int>(error);
@@ -270,6 +277,9 @@ class Dos : public Component {
   // the file the read-only attribute at once; the returned handle may still write, as on
   // DOS. An existing read-only file gives error 5.
   DosError Create(std::string_view name, uint8_t attr, uint16_t& handle);
+  // Function 5Bh: as Create, but only when no file of that name exists (error 80 when one
+  // does); of several programs creating the same name at once, exactly one succeeds.
+  DosError CreateNew(std::string_view name, uint8_t attr, uint16_t& handle);
   DosError Open(std::string_view name, AccessMode mode, uint16_t& handle);
   DosError Close(uint16_t handle);
   // count := bytes read (fewer than asked at the end of the file).
@@ -281,6 +291,8 @@ class Dos : public Component {
   DosError FileSize(uint16_t handle, uint32_t& size);
   // Cuts the file at its current position.
   DosError Truncate(uint16_t handle);
+  // Function 68h: the file's data reach the disk before the call returns (fsync).
+  DosError Commit(uint16_t handle);
   DosError GetFileTime(uint16_t handle, DosDateTime& stamp);
   DosError SetFileTime(uint16_t handle, DosDateTime stamp);
   bool IsDevice(uint16_t handle) const;
@@ -288,9 +300,32 @@ class Dos : public Component {
   DosError Delete(std::string_view name);
   // Within one drive only (error 17 across drives); an existing target gives error 5.
   DosError Rename(std::string_view from, std::string_view to);
+  // Puts the file from in the place of to in one step (the host's rename): whoever opens to
+  // meanwhile finds the old file or the new one, never none. A to that is a symbolic link
+  // stays one: the file it points at is replaced (error 17 when that lies on another file
+  // system than from). A read-only to gives error 5, as deleting it would.
+  DosError Replace(std::string_view from, std::string_view to);
   DosError GetAttributes(std::string_view name, uint8_t& attr);
   // Only read-only is kept; hidden, system and archive are accepted and not stored.
   DosError SetAttributes(std::string_view name, uint8_t attr);
+
+  // Test hook: runs before every create, open, read, write, commit, close, delete, rename
+  // and replace of a file (not of a device); an error it returns fails the call with that
+  // error before anything is done. An empty hook ends it.
+  enum class FileCall {
+    kCreate,
+    kOpen,
+    kRead,
+    kWrite,
+    kCommit,
+    kClose,
+    kDelete,
+    kRename,
+    kReplace
+  };
+  void SetFileCallHook(std::function<DosError(FileCall)> hook) {
+    file_call_hook_ = std::move(hook);
+  }
 
   // --- directory search ------------------------------------------------------------------
   // attr_mask: entries with hidden, system or directory bits are found only when the
@@ -357,6 +392,8 @@ class Dos : public Component {
   // Applies a file's change of size to its drive's free-space limit.
   void Account(char drive, int64_t grown_bytes);
   DosError CheckWritable(const Resolved& r) const;
+  DosError CreateFile(std::string_view name, uint8_t attr, bool exclusive, uint16_t& handle);
+  DosError Hooked(FileCall call) const;
   void HandleInt21(Regs& regs);
 
   Machine& machine_;
@@ -372,6 +409,7 @@ class Dos : public Component {
   DosHeap heap_;
   uint32_t image_bytes_ = kDefaultImageBytes;
   FarPtr int21_;
+  std::function<DosError(FileCall)> file_call_hook_;
 };
 
 }  // namespace platform

@@ -96,6 +96,37 @@ std::string SpelledLast(std::string_view name) {
   return IsHostPath(name) ? pieces.back() : CleanComponent(pieces.back());
 }
 
+// Opens a host file without waiting (a FIFO would wait for its other end) and keeps it only
+// when it is a regular file; the descriptor blocks again afterwards. A name that became a
+// special file since it was looked up is refused here as well.
+DosError OpenRegular(const fs::path& host, int flags, int& fd) {
+  fd = ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return dos_host::ErrorOf(errno, DosError::kPathNotFound);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    errno = 0;
+    return DosError::kAccessDenied;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return DosError::kNone;
+}
+
+// The file a symbolic link finally points at (the path itself when it is no link); a loop
+// of links stops after 40 steps, as the host's own lookup does.
+fs::path LinkTarget(fs::path path) {
+  for (int step = 0; step < 40; ++step) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    std::error_code ec;
+    const fs::path next = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return path;
+}
+
 int OpenFlags(AccessMode mode) {
   switch (mode) {
     case AccessMode::kRead:
@@ -138,7 +169,19 @@ bool Dos::IsDevice(uint16_t handle) const {
   return handle < handles_.size() && handles_[handle] && handles_[handle]->device;
 }
 
+DosError Dos::Hooked(FileCall call) const {
+  return file_call_hook_ ? file_call_hook_(call) : DosError::kNone;
+}
+
 DosError Dos::Create(std::string_view name, uint8_t attr, uint16_t& handle) {
+  return CreateFile(name, attr, false, handle);
+}
+
+DosError Dos::CreateNew(std::string_view name, uint8_t attr, uint16_t& handle) {
+  return CreateFile(name, attr, true, handle);
+}
+
+DosError Dos::CreateFile(std::string_view name, uint8_t attr, bool exclusive, uint16_t& handle) {
   Resolved r;
   DosError error = Resolve(name, r);
   if (error != DosError::kNone) return error;
@@ -146,18 +189,25 @@ DosError Dos::Create(std::string_view name, uint8_t attr, uint16_t& handle) {
   file->mode = AccessMode::kReadWrite;
   file->drive = r.drive;
   if (r.device) {
+    if (exclusive) return DosError::kFileExists;
     file->device = r.device;
     return NewHandle(std::move(file), handle);
   }
-  if (r.is_dir() || r.is_root || r.read_only()) return DosError::kAccessDenied;
+  if ((error = Hooked(FileCall::kCreate)) != DosError::kNone) return error;
+  if (exclusive && r.exists) return DosError::kFileExists;
+  if (r.is_dir() || r.is_root || r.read_only() || (r.exists && !S_ISREG(r.info.st_mode))) {
+    return DosError::kAccessDenied;
+  }
   if (!r.exists && !ValidNewName(SpelledLast(name))) return DosError::kPathNotFound;
   if ((error = CheckWritable(r)) != DosError::kNone) return error;
   if (std::none_of(handles_.begin() + kFirstFileHandle, handles_.end(),
                    [](const auto& h) { return !h; })) {
     return DosError::kTooManyOpenFiles;
   }
-  file->fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (file->fd < 0) return dos_host::ErrorOf(errno, DosError::kPathNotFound);
+  const int flags = O_RDWR | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
+  if ((error = OpenRegular(r.host, flags, file->fd)) != DosError::kNone) {
+    return error == DosError::kAccessDenied && errno == EEXIST ? DosError::kFileExists : error;
+  }
   if (r.exists) Account(r.drive, -static_cast<int64_t>(r.info.st_size));
   if (attr & kAttrReadOnly) {
     struct stat info {};
@@ -178,23 +228,25 @@ DosError Dos::Open(std::string_view name, AccessMode mode, uint16_t& handle) {
     file->device = r.device;
     return NewHandle(std::move(file), handle);
   }
+  if ((error = Hooked(FileCall::kOpen)) != DosError::kNone) return error;
   if (!r.exists) return DosError::kFileNotFound;
-  if (r.is_dir()) return DosError::kAccessDenied;
+  if (!S_ISREG(r.info.st_mode)) return DosError::kAccessDenied;
   if (mode != AccessMode::kRead) {
     if ((error = CheckWritable(r)) != DosError::kNone) return error;
     if (r.read_only()) return DosError::kAccessDenied;
   }
-  file->fd = ::open(r.host.c_str(), OpenFlags(mode) | O_CLOEXEC);
-  if (file->fd < 0) return dos_host::ErrorOf(errno);
+  if ((error = OpenRegular(r.host, OpenFlags(mode), file->fd)) != DosError::kNone) return error;
   return NewHandle(std::move(file), handle);
 }
 
 DosError Dos::Close(uint16_t handle) {
   OpenFile* file = nullptr;
   if (DosError e = HandleAt(handle, file); e != DosError::kNone) return e;
+  // A failed close still releases the handle, as the host's does.
+  const DosError hooked = file->device ? DosError::kNone : Hooked(FileCall::kClose);
   if (file->fd >= 0) ::close(file->fd);
   handles_[handle].reset();
-  return DosError::kNone;
+  return hooked;
 }
 
 DosError Dos::Read(uint16_t handle, std::span<uint8_t> out, uint32_t& count) {
@@ -206,6 +258,8 @@ DosError Dos::Read(uint16_t handle, std::span<uint8_t> out, uint32_t& count) {
     count = file->device->Read(out);
     return DosError::kNone;
   }
+  machine_.CheckBreak();
+  if (DosError e = Hooked(FileCall::kRead); e != DosError::kNone) return e;
   size_t want = std::min<size_t>(out.size(), UINT32_MAX);
   size_t done = 0;
   while (done < want) {
@@ -228,6 +282,7 @@ DosError Dos::Write(uint16_t handle, std::span<const uint8_t> data, uint32_t& co
     count = file->device->Write(data);
     return DosError::kNone;
   }
+  if (DosError e = Hooked(FileCall::kWrite); e != DosError::kNone) return e;
   if (data.empty()) return Truncate(handle);
 
   off_t pos = ::lseek(file->fd, 0, SEEK_CUR);
@@ -303,6 +358,15 @@ DosError Dos::Truncate(uint16_t handle) {
   return DosError::kNone;
 }
 
+DosError Dos::Commit(uint16_t handle) {
+  OpenFile* file = nullptr;
+  if (DosError e = HandleAt(handle, file); e != DosError::kNone) return e;
+  if (file->device) return DosError::kNone;
+  if (DosError e = Hooked(FileCall::kCommit); e != DosError::kNone) return e;
+  if (::fsync(file->fd) == 0 || errno == EINVAL) return DosError::kNone;
+  return DosError::kWriteFault;
+}
+
 DosError Dos::GetFileTime(uint16_t handle, DosDateTime& stamp) {
   OpenFile* file = nullptr;
   if (DosError e = HandleAt(handle, file); e != DosError::kNone) return e;
@@ -339,6 +403,7 @@ DosError Dos::Delete(std::string_view name) {
   DosError error = Resolve(name, r);
   if (error != DosError::kNone) return error;
   if (r.device || r.is_dir() || r.is_root) return DosError::kAccessDenied;
+  if ((error = Hooked(FileCall::kDelete)) != DosError::kNone) return error;
   if (!r.exists) return DosError::kFileNotFound;
   if ((error = CheckWritable(r)) != DosError::kNone) return error;
   if (r.read_only()) return DosError::kAccessDenied;
@@ -355,6 +420,7 @@ DosError Dos::Rename(std::string_view from, std::string_view to) {
   if (!a.exists) return DosError::kFileNotFound;
   if ((error = Resolve(to, b)) != DosError::kNone) return error;
   if (b.device || b.is_root) return DosError::kAccessDenied;
+  if ((error = Hooked(FileCall::kRename)) != DosError::kNone) return error;
   bool same_file = b.exists && a.info.st_dev == b.info.st_dev && a.info.st_ino == b.info.st_ino;
   if (b.exists && !same_file) return DosError::kAccessDenied;
   if (a.drive && b.drive && a.drive != b.drive) return DosError::kNotSameDevice;
@@ -366,6 +432,30 @@ DosError Dos::Rename(std::string_view from, std::string_view to) {
   fs::path target = b.host.parent_path() / last;
   if (::rename(a.host.c_str(), target.c_str()) != 0)
     return dos_host::ErrorOf(errno, DosError::kPathNotFound);
+  return DosError::kNone;
+}
+
+DosError Dos::Replace(std::string_view from, std::string_view to) {
+  Resolved a, b;
+  DosError error = Resolve(from, a);
+  if (error != DosError::kNone) return error;
+  if (a.device || a.is_root || a.is_dir()) return DosError::kAccessDenied;
+  if (!a.exists) return DosError::kFileNotFound;
+  if ((error = Resolve(to, b)) != DosError::kNone) return error;
+  if (b.device || b.is_root || b.is_dir() || b.read_only()) return DosError::kAccessDenied;
+  if (a.drive && b.drive && a.drive != b.drive) return DosError::kNotSameDevice;
+  if ((error = Hooked(FileCall::kReplace)) != DosError::kNone) return error;
+  if ((error = CheckWritable(a)) != DosError::kNone) return error;
+  if ((error = CheckWritable(b)) != DosError::kNone) return error;
+  // An existing file keeps the host's spelling of its name; a new one takes the program's.
+  struct stat link {};
+  const bool listed = ::lstat(b.host.c_str(), &link) == 0;
+  if (!listed && !ValidNewName(SpelledLast(to))) return DosError::kPathNotFound;
+  const fs::path target = listed ? LinkTarget(b.host) : b.host.parent_path() / SpelledLast(to);
+  if (::rename(a.host.c_str(), target.c_str()) != 0) {
+    return dos_host::ErrorOf(errno, DosError::kPathNotFound);
+  }
+  if (b.exists) Account(b.drive, -static_cast<int64_t>(b.info.st_size));
   return DosError::kNone;
 }
 

@@ -51,6 +51,10 @@ class InputSource {
   // Blocks up to timeout_ns of host time, returning early when input arrives. Used only in
   // real-time mode so that a waiting program does not spin the host CPU.
   virtual void WaitForInput(int64_t timeout_ns) = 0;
+  // True when a quit request (kQuit) waits among the events not yet taken, looked at without
+  // taking any; a program busy with files asks this between its reads. Only live input has
+  // one to give.
+  virtual bool QuitPending() { return false; }
 };
 
 }  // namespace platform

@@ -322,6 +322,16 @@ void Machine::PumpInput(bool may_idle, bool key_poll) {
   if (may_idle) Idle();
 }
 
+void Machine::CheckBreak() {
+  const int64_t now = HostMonotonicNs();
+  if (now - last_break_check_ns_ < kBreakCheckNs) return;
+  last_break_check_ns_ = now;
+  if (!quit_requested_ && !(input_ && input_->QuitPending())) return;
+  quit_requested_ = true;
+  Present();
+  Halt(0);
+}
+
 // --- display ----------------------------------------------------------------------------
 
 void Machine::Present() {

@@ -148,6 +148,12 @@ class Machine {
   // A quit request from the host (window closed, terminal hung up) ends the program in
   // order at the next input poll.
   bool quit_requested() const { return quit_requested_; }
+  // Called during file work (as DOS looks for Ctrl-Break in its calls): at most every
+  // kBreakCheckNs of host time, asks the input whether a quit request waits behind the keys
+  // it holds, and ends the program in order when one does. A program that reads a long file
+  // without looking at the keyboard can still be ended by it.
+  void CheckBreak();
+  static constexpr int64_t kBreakCheckNs = 20 * kNsPerMs;
 
   // BIOS keyboard buffer (0040:001A head, 001C tail, 16 words at 001Eh-003Dh).
   bool KeyBufferEmpty() const;
@@ -197,6 +203,7 @@ class Machine {
   std::function<void(char)> disk_swap_sink_;
   bool quit_requested_ = false;
   int mouse_polls_after_script_ = 0;
+  int64_t last_break_check_ns_ = 0;
 
   Display* display_ = nullptr;
   AudioSink* audio_ = nullptr;

@@ -1,7 +1,17 @@
 // File handles of the DOS layer: reads and writes with short counts, seek, size and
-// truncation, access rules, a full disk, the handle limit, names and directories, devices.
+// truncation, access rules, a full disk, the handle limit, names and directories, devices,
+// host files that are not regular files, exclusive creation, commit, replace, and the
+// look for a quit request while a program reads.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+
+#include "platform/machine/run.h"
 #include "platform/tests/dos_test_fixture.h"
 
 namespace platform {
@@ -89,13 +99,6 @@ TEST_F(DosTest, AFullDiskWritesFewerBytesWithoutError) {
   ASSERT_EQ(dos_.Delete("BIG.BIN"), DosError::kNone);  // the room comes back
   EXPECT_EQ(dos_.DiskFree(3), 4096);
   dos_.SetFreeSpaceLimit('C', std::nullopt);
-
-  // A host device that is always full behaves the same way.
-  if (std::filesystem::exists("/dev/full")) {
-    h = OpenOk("/dev/full", AccessMode::kWrite);
-    EXPECT_EQ(WriteText(h, "data"), 0u);
-    dos_.Close(h);
-  }
 }
 
 TEST_F(DosTest, TwentyHandlesAtMost) {
@@ -186,6 +189,131 @@ TEST_F(DosTest, DevicesOpenInAnyDirectory) {
   dos_.UnregisterDevice("SBDSP$");
   EXPECT_EQ(WriteText(dsp, "x"), 1u);  // an open handle of a gone device takes nothing
   EXPECT_EQ(recorder.bytes, 5u);
+}
+
+// A FIFO, a socket, host devices and a directory are refused at once with error 5, whether
+// opened or created, by DOS name or host path; none of them makes the call wait.
+TEST_F(DosTest, OnlyRegularHostFilesOpen) {
+  ASSERT_EQ(::mkfifo((dir_ / "PIPE.TXT").c_str(), 0666), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string sock_path = (dir_ / "SOCK.TXT").string();
+  ASSERT_LT(sock_path.size(), sizeof address.sun_path);
+  sock_path.copy(address.sun_path, sock_path.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(dos_.MakeDir("SUB"), DosError::kNone);
+  ASSERT_EQ(::symlink("PIPE.TXT", (dir_ / "LINK.TXT").c_str()), 0);
+
+  const auto start = std::chrono::steady_clock::now();
+  for (const char* name : {"PIPE.TXT", "pipe.txt", "SOCK.TXT", "SUB", "LINK.TXT", "/dev/zero",
+                           "/dev/null", "/dev/full", "/dev/tty"}) {
+    if (std::string_view(name).starts_with("/dev/") && !std::filesystem::exists(name)) continue;
+    for (AccessMode mode : {AccessMode::kRead, AccessMode::kWrite, AccessMode::kReadWrite}) {
+      uint16_t handle = 0;
+      EXPECT_EQ(dos_.Open(name, mode, handle), DosError::kAccessDenied) << name;
+    }
+    uint16_t handle = 0;
+    EXPECT_EQ(dos_.Create(name, 0, handle), DosError::kAccessDenied) << name;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  ::close(sock);
+  // The DOS devices are not host files.
+  uint16_t nul = 0;
+  EXPECT_EQ(dos_.Open("C:\\SUB\\NUL", AccessMode::kRead, nul), DosError::kNone);
+  EXPECT_EQ(ReadAll(nul), "");
+}
+
+TEST_F(DosTest, CreateNewCommitAndReplace) {
+  uint16_t h = 0;
+  ASSERT_EQ(dos_.CreateNew("NEW.TMP", 0, h), DosError::kNone);
+  uint16_t second = 0;
+  EXPECT_EQ(dos_.CreateNew("new.tmp", 0, second), DosError::kFileExists);
+  EXPECT_EQ(WriteText(h, "new"), 3u);
+  EXPECT_EQ(dos_.Commit(h), DosError::kNone);
+  dos_.Close(h);
+  EXPECT_EQ(dos_.Commit(h), DosError::kInvalidHandle);
+
+  // Replace takes an existing target's place in its host spelling, or makes the name.
+  dir_.WriteFile("cfg.txt", "old");
+  EXPECT_EQ(dos_.Replace("NEW.TMP", "CFG.TXT"), DosError::kNone);
+  EXPECT_EQ(dir_.ReadFile("cfg.txt"), "new");
+  EXPECT_FALSE(dir_.Exists("NEW.TMP"));
+  dir_.WriteFile("A.TMP", "a");
+  EXPECT_EQ(dos_.Replace("A.TMP", "FRESH.TXT"), DosError::kNone);
+  EXPECT_EQ(dir_.ReadFile("FRESH.TXT"), "a");
+
+  // A link stays a link: the file it points at is replaced.
+  dir_.WriteFile("REAL/TARGET.CFG", "old");
+  ASSERT_EQ(::symlink("REAL/TARGET.CFG", (dir_ / "LINKED.CFG").c_str()), 0);
+  dir_.WriteFile("B.TMP", "b");
+  EXPECT_EQ(dos_.Replace("B.TMP", "LINKED.CFG"), DosError::kNone);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "LINKED.CFG"));
+  EXPECT_EQ(dir_.ReadFile("REAL/TARGET.CFG"), "b");
+
+  // A read-only target, a missing source and another drive are refused; nothing moves.
+  dir_.WriteFile("C.TMP", "c");
+  std::filesystem::permissions(dir_ / "cfg.txt", std::filesystem::perms::owner_read);
+  EXPECT_EQ(dos_.Replace("C.TMP", "CFG.TXT"), DosError::kAccessDenied);
+  EXPECT_EQ(dos_.Replace("NONE.TMP", "X.TXT"), DosError::kFileNotFound);
+  testing::TempDir d;
+  ASSERT_TRUE(dos_.MapDrive('D', d.path()));
+  EXPECT_EQ(dos_.Replace("C.TMP", "D:\\X.TXT"), DosError::kNotSameDevice);
+  EXPECT_EQ(dir_.ReadFile("cfg.txt"), "new");
+  EXPECT_EQ(dir_.ReadFile("C.TMP"), "c");
+}
+
+TEST_F(DosTest, FileCallHookFailsTheCallBeforeItActs) {
+  std::vector<Dos::FileCall> calls;
+  dos_.SetFileCallHook([&](Dos::FileCall call) {
+    calls.push_back(call);
+    return call == Dos::FileCall::kReplace ? DosError::kWriteFault : DosError::kNone;
+  });
+  uint16_t h = 0;
+  ASSERT_EQ(dos_.Create("A.TMP", 0, h), DosError::kNone);
+  WriteText(h, "a");
+  dos_.Commit(h);
+  dos_.Close(h);
+  EXPECT_EQ(dos_.Replace("A.TMP", "B.TXT"), DosError::kWriteFault);
+  EXPECT_TRUE(dir_.Exists("A.TMP"));
+  EXPECT_FALSE(dir_.Exists("B.TXT"));
+  using C = Dos::FileCall;
+  EXPECT_EQ(calls, (std::vector<C>{C::kCreate, C::kWrite, C::kCommit, C::kClose, C::kReplace}));
+  dos_.SetFileCallHook({});
+}
+
+// A program reading a file over and over without looking at the keyboard still ends when
+// the host's input holds a quit request (three Ctrl-C in a terminal).
+TEST_F(DosTest, ReadingEndsOnAQuitRequestFromTheHost) {
+  class QuitAfter : public InputSource {
+   public:
+    bool Take(int64_t, InputEvent&) override { return false; }
+    int64_t NextDueNs(int64_t) const override { return kNever; }
+    bool Exhausted() const override { return false; }
+    void WaitForInput(int64_t) override {}
+    bool QuitPending() override { return ++asked > 3; }
+    int asked = 0;
+  } input;
+  machine_.SetInput(&input);
+  dir_.WriteFile("LOOP.TXT", std::string(4096, 'x'));
+  ProgramRun run(machine_, {"C:\\LOOP.EXE"});
+  int reads = 0;
+  const RunOutcome outcome = RunProgram(run, [&] {
+    uint16_t h = 0;
+    dos_.Open("LOOP.TXT", AccessMode::kRead, h);
+    for (;;) {
+      uint32_t at = 0;
+      dos_.Seek(h, 0, SeekOrigin::kStart, at);
+      ReadAll(h);
+      ++reads;
+    }
+    return 1;
+  });
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_FALSE(outcome.aborted);
+  EXPECT_GE(input.asked, 4);
+  EXPECT_GT(reads, 0);
+  machine_.SetInput(nullptr);
 }
 
 }  // namespace
