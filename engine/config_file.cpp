@@ -1,7 +1,9 @@
 // Reading and writing SONAXS.CFG.
 #include "engine/config_file.h"
 
+#include <algorithm>
 #include <functional>
+#include <span>
 
 #include "common/format.h"
 #include "common/number_parse.h"
@@ -9,6 +11,8 @@
 #include "common/text.h"
 #include "engine/engine_state.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/signal_hold.h"
+#include "platform/machine/run.h"
 #include "rtl/system.h"
 #include "rtl/system_files.h"
 
@@ -175,6 +179,79 @@ std::string ConfigPath() {
   return Engine().program_dir + std::string(kConfigName);
 }
 
+// The temporary file's names: SONAXS.$$$ for the first run that writes, SONAXS.$01 to
+// SONAXS.$99 for others writing at the same time.
+constexpr int kTempNames = 100;
+std::string TempPath(int n) {
+  std::string name(kConfigTempName);
+  if (n > 0) name.replace(name.size() - 2, 2, common::IntToStrZero(n, 2));
+  return Engine().program_dir + name;
+}
+constexpr std::string_view kTempPattern = "SONAXS.$??";
+
+// Whether a file holds a whole configuration as the writer writes it: the header line
+// first, the last key's line last, each with its line end.
+bool CompleteConfig(const std::string& path) {
+  constexpr std::string_view kLastKey = "\r\nLzModFilter=";
+  rtl::File file(path);
+  file.Reset();
+  const uint32_t size = IoFailed() ? 0 : file.FileSize();
+  std::string head(kConfigHeader.size() + 2, '\0');
+  std::string tail(std::min<uint32_t>(size, 32), '\0');
+  if (size >= head.size() + kLastKey.size()) {
+    file.BlockRead(std::span(reinterpret_cast<uint8_t*>(head.data()), head.size()));
+    file.Seek(size - static_cast<uint32_t>(tail.size()));
+    file.BlockRead(std::span(reinterpret_cast<uint8_t*>(tail.data()), tail.size()));
+  }
+  if (file.is_open()) file.Close();
+  if (IoFailed() || size < head.size() + kLastKey.size()) return false;
+  const std::size_t last = tail.rfind(kLastKey);
+  return head == std::string(kConfigHeader) + "\r\n" && last != std::string::npos &&
+         tail.ends_with("\r\n") && tail.find('\n', last + 2) == tail.size() - 1;
+}
+
+// A complete temporary file beside a missing SONAXS.CFG is the settings a write did not
+// put in place (its run ended between its steps): the newest one is renamed into place.
+// Another start may do the same at once; whichever renames first wins.
+void TakeCompleteTemp() {
+  // Whatever the temporary files hold, looking at them never stops the engine.
+  const bool checking = rtl::IoChecking();
+  rtl::SetIoChecking(false);
+  platform::Dos& dos = platform::Pc().Get<platform::Dos>();
+  platform::FindData found;
+  std::string newest;
+  uint32_t newest_stamp = 0;
+  const std::string pattern = Engine().program_dir + std::string(kTempPattern);
+  for (platform::DosError e = dos.FindFirst(pattern, platform::kAttrArchive, found);
+       e == platform::DosError::kNone; e = dos.FindNext(found)) {
+    const std::string path = Engine().program_dir + found.name;
+    const uint32_t stamp = uint32_t{found.stamp.date} << 16 | found.stamp.time;
+    if ((newest.empty() || stamp > newest_stamp) && CompleteConfig(path)) {
+      newest = path;
+      newest_stamp = stamp;
+    }
+  }
+  if (!newest.empty()) {
+    rtl::RenameFile(newest, ConfigPath());
+    IoFailed();
+  }
+  rtl::SetIoChecking(checking);
+}
+
+// Creates the first temporary name no other run holds (exclusively, so two runs never
+// share one); the error of the last try when none is free.
+uint16_t CreateTemp(rtl::TextFile& file, std::string& temp_path) {
+  uint16_t error = 0;
+  for (int n = 0; n < kTempNames; ++n) {
+    file.Assign(TempPath(n));
+    file.RewriteNew();
+    error = rtl::IoResult();
+    if (error == 0) temp_path = TempPath(n);
+    if (error != ErrorNumber(platform::DosError::kFileExists)) break;
+  }
+  return error;
+}
+
 }  // namespace
 
 void ApplyConfigLine(std::string_view line, PlayerSettings& settings,
@@ -212,7 +289,10 @@ std::vector<std::string> ConfigLines(const PlayerSettings& settings,
 void ReadConfig() {
   EngineState& engine = Engine();
   const std::string path = ConfigPath();
-  if (!common::FileExists(path)) return;
+  if (!common::FileExists(path)) {
+    TakeCompleteTemp();
+    if (!common::FileExists(path)) return;
+  }
 
   // A read error inside the file is not the engine's concern: reading stops there and the
   // values taken so far stay, so that every field holds the file's value or its default.
@@ -242,40 +322,46 @@ void ReadConfig() {
 }
 
 void WriteConfig() {
+  // A signal that would end the process waits until the new file is in place.
+  const platform::EndSignalHold hold;
   const std::string path = ConfigPath();
-  const std::string temp_path = Engine().program_dir + std::string(kConfigTempName);
   const bool checking = rtl::IoChecking();
   rtl::SetIoChecking(false);
 
+  std::string temp_path;
   uint16_t error = 0;
   {
-    rtl::TextFile file(temp_path);
-    file.Rewrite();
-    error = rtl::IoResult();
+    rtl::TextFile file;
+    error = CreateTemp(file, temp_path);
     for (const std::string& line : ConfigLines(Engine().settings, sound::DeviceList())) {
       if (error != 0) break;
       file.WriteLine(line);
       error = rtl::IoResult();
     }
-    // Closing flushes the last lines, so it is tested too; after a failure it only
-    // releases the handle.
-    file.Close();
+    // On the disk before it replaces the old file, so that no crash finds neither whole.
+    if (error == 0) {
+      file.Commit();
+      error = rtl::IoResult();
+    }
+    // After a failure closing only releases the handle.
+    if (file.is_open()) file.Close();
     const uint16_t close_error = rtl::IoResult();
     if (error == 0) error = close_error;
   }
-  // The complete new file replaces the old one. DOS renames only to a free name, so the old
-  // file goes first; a read-only SONAXS.CFG refuses that and stays.
-  if (error == 0 && common::FileExists(path)) {
-    rtl::Erase(path);
+  // The complete new file takes the old one's place in one step; a read-only SONAXS.CFG
+  // refuses that and stays.
+  if (error == 0) {
+    rtl::ReplaceFile(temp_path, path);
     error = rtl::IoResult();
+    // A start that found no SONAXS.CFG meanwhile took the complete file into place itself.
+    if (error == ErrorNumber(platform::DosError::kFileNotFound) && !common::FileExists(temp_path) &&
+        common::FileExists(path)) {
+      error = 0;
+    }
   }
-  if (error != 0) {
+  if (error != 0 && !temp_path.empty()) {
     rtl::Erase(temp_path);
     rtl::IoResult();
-  } else {
-    // Should this fail, the settings are still complete in the temporary file.
-    rtl::RenameFile(temp_path, path);
-    error = rtl::IoResult();
   }
   rtl::SetIoChecking(checking);
   rtl::IoFail(error, path);
