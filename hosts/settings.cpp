@@ -1,5 +1,9 @@
 #include "hosts/settings.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <string_view>
 
@@ -20,7 +24,24 @@ bool DirectoryOfFileExists(const std::filesystem::path& file) {
   return std::filesystem::is_directory(dir, ec) && !std::filesystem::is_directory(file, ec);
 }
 
+// Whether the process can write the file: an existing one is opened for writing (without
+// waiting for the reader of a FIFO, and without changing it), a missing one is made and
+// removed again.
+bool Writable(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) ::unlink(path.c_str());
+  }
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+// Only a regular file is read: a FIFO or a device could keep the start waiting forever.
 bool ReadSmallFile(const std::filesystem::path& path, std::string& text) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   text.clear();
@@ -107,7 +128,7 @@ bool Parse(const EnvLookup& env, bool stdout_is_terminal, LaunchSettings& settin
     std::string text;
     if (!ReadSmallFile(*input, text)) {
       error = "SNX_INPUT: cannot read " + Quoted(*input) +
-              " (expected the path of an input script file up to 1 MB)";
+              " (expected the path of a regular input script file up to 1 MB)";
       return false;
     }
     if (!platform::ParseInputScript(text, s.script, script_error)) {
@@ -141,8 +162,11 @@ bool Parse(const EnvLookup& env, bool stdout_is_terminal, LaunchSettings& settin
     s.screen_in = std::move(screen);
   }
   if (auto v = get("SNX_SCREEN_OUT")) {
-    if (!DirectoryOfFileExists(*v)) {
-      error = "SNX_SCREEN_OUT: expected a file path in an existing directory, not " + Quoted(*v);
+    if (!DirectoryOfFileExists(*v) || !Writable(*v)) {
+      error =
+          "SNX_SCREEN_OUT: expected a file path in an existing directory that can be "
+          "written, not " +
+          Quoted(*v);
       return false;
     }
     s.screen_out = *v;
@@ -207,7 +231,7 @@ bool Parse(const EnvLookup& env, bool stdout_is_terminal, LaunchSettings& settin
   if (auto v = get("SNX_MACHINE")) {
     std::string profile_error;
     if (!platform::ParseMachineProfile(*v, s.profile, profile_error)) {
-      error = "SNX_MACHINE: " + profile_error;
+      error = profile_error;  // it names SNX_MACHINE itself
       return false;
     }
   }

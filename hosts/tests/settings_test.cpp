@@ -3,6 +3,7 @@
 #include "hosts/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -68,6 +69,7 @@ TEST(Settings, ReadsFilesDrivesAndTheMachine) {
                      {"SNX_MACHINE", "video=ega;rows=43;mouse=no"}},
                     s, error))
       << error;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.json"));  // the check leaves nothing
   EXPECT_EQ(s.script.size(), 4u);
   ASSERT_TRUE(s.screen_in);
   EXPECT_EQ(s.screen_in->attrs[0], 0x1F);
@@ -98,6 +100,9 @@ TEST(Settings, EachBadValueNamesItsVariable) {
   dir.WriteFile("bad.json", "{\"mode\": 3}");
   dir.WriteFile("bad.keys", "Enter Frob");
   const std::string missing = (dir / "missing").string();
+  // A FIFO nobody writes to: reading or writing it would wait forever.
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
   struct Case {
     Env env;
     const char* starts;
@@ -113,6 +118,12 @@ TEST(Settings, EachBadValueNamesItsVariable) {
       {{{"SNX_SCREEN_IN", (dir / "bad.json").string()}}, "SNX_SCREEN_IN: "},
       {{{"SNX_SCREEN_OUT", missing + "/out.json"}}, "SNX_SCREEN_OUT: expected a file path"},
       {{{"SNX_SCREEN_OUT", dir.path().string()}}, "SNX_SCREEN_OUT: expected a file path"},
+      {{{"SNX_SCREEN_OUT", fifo}}, "SNX_SCREEN_OUT: expected a file path"},
+      {{{"SNX_INPUT", fifo}}, "SNX_INPUT: cannot read"},
+      {{{"SNX_SCREEN_IN", fifo}}, "SNX_SCREEN_IN: "},
+      {{{"SNX_MACHINE", "video=mda;rows=50"}}, "SNX_MACHINE: rows=50"},
+      {{{"SNX_MACHINE", "rows=28;video=ega"}}, "SNX_MACHINE: rows=28"},
+      {{{"SNX_MACHINE", "video=cga;rows=43"}}, "SNX_MACHINE: rows=43"},
       {{{"SNX_SNAPSHOTS", missing}}, "SNX_SNAPSHOTS: expected an existing directory"},
       {{{"SNX_AUDIO", "mp3"}}, "SNX_AUDIO: expected host, null or wav:PATH"},
       {{{"SNX_AUDIO", "wav:"}}, "SNX_AUDIO: expected host, null or wav:PATH"},

@@ -226,6 +226,20 @@ const std::map<std::string_view, KeyRule>& Rules() {
   return rules;
 }
 
+// The text rows the adapter's BIOS can set up: 25 on every adapter; an EGA's 350 lines
+// give 43 with the 8x8 font; a VGA's 400 give 28 with the 8x14 font and 50 with the 8x8,
+// its 350-line mode 43.
+bool RowsFit(const MachineProfile& p) {
+  switch (p.video) {
+    case VideoAdapter::kVga:
+      return true;
+    case VideoAdapter::kEga:
+      return p.rows == 25 || p.rows == 43;
+    default:
+      return p.rows == 25;
+  }
+}
+
 }  // namespace
 
 bool ParseMachineProfile(std::string_view text, MachineProfile& profile, std::string& error) {
@@ -250,6 +264,12 @@ bool ParseMachineProfile(std::string_view text, MachineProfile& profile, std::st
               rule->second.expected;
       return false;
     }
+  }
+  if (!RowsFit(p)) {
+    error = "SNX_MACHINE: rows=" + std::to_string(p.rows) +
+            " is more than the video adapter shows; expected rows=25, or 43 with video=ega, "
+            "or 28, 43 or 50 with video=vga";
+    return false;
   }
   profile = p;
   return true;

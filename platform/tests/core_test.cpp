@@ -160,7 +160,11 @@ TEST(Profile, ParsesKeysAndNamesTheBadOne) {
              {"sound=sb:220:5:2", "sound"},
              {"sound=sb16:220:5:1:4", "sound"},
              {"sound=sb:22g:5:1", "sound"},
-             {"sound=sb:220:5:1:5", "sound"}};
+             {"sound=sb:220:5:1:5", "sound"},
+             // Rows the adapter cannot show.
+             {"video=mda;rows=50", "rows=50"},
+             {"rows=28;video=ega", "rows=28"},
+             {"video=mcga;rows=43", "rows=43"}};
   for (const Bad& b : bad) {
     MachineProfile q;
     EXPECT_FALSE(ParseMachineProfile(b.text, q, error)) << b.text;

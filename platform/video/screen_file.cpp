@@ -648,6 +648,12 @@ bool WriteScreenFile(const std::filesystem::path& path, const ScreenFile& screen
 }
 
 bool ReadScreenFile(const std::filesystem::path& path, ScreenFile& screen, std::string& error) {
+  // Only a regular file: opening a FIFO would wait for a writer that may never come.
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    error = path.string() + ": not a regular file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read " + path.string();
