@@ -2,7 +2,10 @@
 // through ReadConfig on a virtual PC (the run time's text reader and the engine's line
 // parser together) and through the line parser alone, split at line ends the way the run
 // time's text files are; both must give the same settings. The settings are written out and
-// read back: every line that fits the reader's limits must come back unchanged.
+// read back: every line that fits the reader's limits must come back unchanged. The same
+// text as SONAXS.$$$ beside a missing SONAXS.CFG must be taken (renamed into place and
+// read) exactly when it is complete: the header line first and a short last line of the
+// last key, each with its CR LF.
 #include <unistd.h>
 
 #include <cstddef>
@@ -67,8 +70,16 @@ Parsed ParseAlone(std::string_view text) {
   return p;
 }
 
-Parsed ParseOnThePc(Pc& pc, std::string_view text) {
-  std::ofstream(pc.dir / "SONAXS.CFG", std::ios::binary | std::ios::trunc)
+// The writer's last line is at most 15 characters; the check looks at the last 32 bytes.
+bool Complete(std::string_view text) {
+  if (!text.starts_with("[Sonaxis]\r\n") || !text.ends_with("\r\n")) return false;
+  const std::size_t lf = text.rfind('\n', text.size() - 3);  // ends the line before the last
+  return lf != std::string_view::npos && lf >= 10 && text[lf - 1] == '\r' &&
+         text.substr(lf + 1).starts_with("LzModFilter=") && text.size() - (lf - 1) <= 32;
+}
+
+Parsed ParseOnThePc(Pc& pc, std::string_view text, std::string_view name = "SONAXS.CFG") {
+  std::ofstream(pc.dir / name, std::ios::binary | std::ios::trunc)
       .write(text.data(), static_cast<std::streamsize>(text.size()));
   Parsed p;
   platform::ProgramRun run(pc.machine, {"C:\\SNX300.OVL"});
@@ -101,6 +112,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (on_pc.Lines() != lines || on_pc.settings.device_index != alone.settings.device_index) {
     std::abort();
   }
+
+  fs::remove(pc.dir / "SONAXS.CFG");
+  const Parsed from_temp = ParseOnThePc(pc, text, "SONAXS.$$$");
+  const bool complete = Complete(text);
+  if (from_temp.Lines() != (complete ? lines : ParseAlone("").Lines()) ||
+      fs::exists(pc.dir / "SONAXS.CFG") != complete ||
+      fs::exists(pc.dir / "SONAXS.$$$") == complete) {
+    std::abort();
+  }
+  fs::remove(pc.dir / "SONAXS.CFG");
+  fs::remove(pc.dir / "SONAXS.$$$");
 
   Parsed again;
   for (std::size_t i = 1; i < lines.size(); ++i) {

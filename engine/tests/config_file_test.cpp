@@ -4,8 +4,10 @@
 #include "engine/config_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -331,6 +333,139 @@ TEST_F(ConfigFile, FailedWritesLeaveTheOldFileIntact) {
     EXPECT_EQ(ReadCfg(), old_file) << c.what;
     EXPECT_FALSE(fs::exists(root_ / "SONAXS.$$$")) << c.what;
   }
+}
+
+// The write interrupted at each of its steps: by a failure of the step, by SIGKILL before
+// it, or by SIGTERM, SIGINT or SIGHUP before it (as a terminal closing sends). The next
+// start finds the user's settings every time: after a failure the old ones (the error is
+// reported and no temporary file is left), after a kill the old ones until the new file is
+// in place, and after the other signals the new ones, since the write finishes first.
+TEST_F(ConfigFile, AnInterruptedWriteNeverLosesTheSettings) {
+  using Call = platform::Dos::FileCall;
+  // A failing step gives the DOS write fault: the run time's 160, or its disk write error
+  // (101) when the bytes do not reach the file.
+  struct Step {
+    Call call;
+    const char* name;
+    int exit_code;
+  };
+  const Step steps[] = {{Call::kCreate, "create", 160},
+                        {Call::kWrite, "write", 101},
+                        {Call::kCommit, "commit", 101},
+                        {Call::kClose, "close", 160},
+                        {Call::kReplace, "replace", 160}};
+  struct Way {
+    const char* name;
+    int signal;  // 0: the step fails
+    int volume;  // what the next start reads
+  };
+  const Way ways[] = {
+      {"failure", 0, 7},      {"SIGKILL", SIGKILL, 7}, {"SIGTERM", SIGTERM, 99},
+      {"SIGINT", SIGINT, 99}, {"SIGHUP", SIGHUP, 99},
+  };
+  const std::string old_file = testing::ConfigWith({"Volume=7"});
+  for (const Step& step : steps) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(step.name) + ", " + way.name);
+      for (const fs::directory_entry& e : fs::directory_iterator(root_)) fs::remove(e.path());
+      WriteCfg(old_file);
+      // The run: read the settings, change them, and write with the step interrupted.
+      const auto write = [&, call = step.call, signal = way.signal] {
+        ReadConfig();
+        Engine().settings.volume = 99;
+        machine_.Get<platform::Dos>().SetFileCallHook(
+            [&, interrupted = call, fired = false](Call call) mutable {
+              if (call != interrupted || fired) return platform::DosError::kNone;
+              fired = true;
+              if (signal == 0) return platform::DosError::kWriteFault;
+              ::raise(signal);
+              return platform::DosError::kNone;
+            });
+        WriteConfig();
+      };
+      if (way.signal == 0) {
+        EXPECT_EQ(Run(write), step.exit_code);
+        EXPECT_NE(errors_.find("SONAXS.CFG"), std::string::npos) << errors_;
+        machine_.Get<platform::Dos>().SetFileCallHook({});
+        EXPECT_EQ(ReadCfg(), old_file);
+        std::vector<std::string> left;
+        for (const fs::directory_entry& e : fs::directory_iterator(root_)) {
+          left.push_back(e.path().filename().string());
+        }
+        EXPECT_EQ(left, std::vector<std::string>{"SONAXS.CFG"});
+      } else {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          std::signal(way.signal, SIG_DFL);  // also when the tests run with it ignored
+          Run(write);
+          ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == way.signal) << status;
+      }
+      int volume = -1;
+      Run([&] {
+        ReadConfig();
+        volume = Engine().settings.volume;
+      });
+      EXPECT_EQ(volume, way.volume);
+    }
+  }
+}
+
+// A run that ended between writing its complete temporary file and putting it in place
+// (by an older writer that erased the old file first) leaves SONAXS.$$$ alone: the next
+// start takes it and renames it into place. A temporary file that is not complete is no
+// configuration and stays where it is.
+TEST_F(ConfigFile, ACompleteTemporaryFileBesideAMissingConfigurationIsTaken) {
+  const std::string complete = testing::ConfigWith({"Volume=7"});
+  struct Case {
+    const char* what;
+    std::string temp;
+    int volume;
+  };
+  const Case cases[] = {
+      {"complete", complete, 7},
+      {"without its last line", complete.substr(0, complete.rfind("LzModFilter=")), 64},
+      {"without its last line end", complete.substr(0, complete.size() - 2), 64},
+      {"foreign header", "[SONAXIS]" + complete.substr(9), 64},
+      {"empty", "", 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::directory_entry& e : fs::directory_iterator(root_)) fs::remove(e.path());
+    std::ofstream(root_ / "SONAXS.$$$", std::ios::binary) << c.temp;
+    int volume = -1;
+    EXPECT_EQ(Run([&] {
+                ReadConfig();
+                volume = Engine().settings.volume;
+              }),
+              0);
+    EXPECT_EQ(volume, c.volume);
+    const bool taken = c.volume == 7;
+    EXPECT_EQ(fs::exists(root_ / "SONAXS.CFG"), taken);
+    EXPECT_EQ(fs::exists(root_ / "SONAXS.$$$"), !taken);
+  }
+}
+
+// A SONAXS.CFG that is a symbolic link stays one; the file it points at gets the settings.
+TEST_F(ConfigFile, ALinkedConfigurationStaysALink) {
+  fs::create_directories(root_ / "dotfiles");
+  std::ofstream(root_ / "dotfiles" / "sonaxs.cfg", std::ios::binary)
+      << testing::ConfigWith({"Volume=7"});
+  fs::create_symlink("dotfiles/sonaxs.cfg", root_ / "SONAXS.CFG");
+  EXPECT_EQ(Run([] {
+              ReadConfig();
+              EXPECT_EQ(Engine().settings.volume, 7);
+              Engine().settings.volume = 99;
+              WriteConfig();
+            }),
+            0);
+  EXPECT_TRUE(fs::is_symlink(root_ / "SONAXS.CFG"));
+  EXPECT_EQ(testing::ReadHostFile(root_ / "dotfiles" / "sonaxs.cfg"),
+            testing::ConfigWith({"Volume=99"}));
 }
 
 }  // namespace

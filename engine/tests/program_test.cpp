@@ -2,6 +2,8 @@
 // SNX_SCREEN_IN, a key script, and afterwards the exit status, SNX_SCREEN_OUT and SONAXS.CFG.
 // A script ends with a short wait: a dialog may still poll the mouse once after its last key.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -133,6 +135,70 @@ TEST(EngineProgram, TextViewerShowsAFileGivenByItsHostPath) {
   EXPECT_EQ(position, " 0082:001 ");
   const ProgramRun closed = RunProgram("10 " + (dir / "DOC.TXT").string(), "Esc");
   EXPECT_EQ(closed.status, 0) << closed.errors;
+}
+
+// A fresh directory holding the program and its message file, for runs by shell command.
+struct ProgramDir {
+  ProgramDir() {
+    const fs::path run_dir = SNX_TEST_RUN_DIR;
+    fs::copy_file(run_dir / "SNX300.OVL", dir / "SNX300.OVL");
+    fs::copy_file(run_dir / "SNXMESG.OVL", dir / "SNXMESG.OVL");
+  }
+  // Runs the shell command in the directory; its exit status (124: still going after 20 s).
+  int Shell(const std::string& command) const {
+    const std::string line =
+        "cd '" + dir.path().string() + "' && timeout 20 sh -c '" + command + "' > out.txt 2>&1";
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  platform::testing::TempDir dir;
+};
+
+// Two engines started one after the other in loops in one directory, as a desktop and a tool
+// may: no run fails or finds the file missing, and afterwards it holds the user's settings,
+// whole, with no temporary file left.
+TEST(EngineProgram, TwoRunsInOneDirectoryKeepTheSettings) {
+  ProgramDir p;
+  const std::string config = ConfigWith({"Volume=7", "Device=SoundBlaster"});
+  p.dir.WriteFile("SONAXS.CFG", config);
+  const std::string loop =
+      "for i in $(seq 40); do env -u TMP SNX_DISPLAY=headless ./SNX300.OVL 0 < /dev/null || "
+      "echo \"run $i: $?\"; done";
+  EXPECT_EQ(p.Shell("(" + loop + ") & (" + loop + ") & wait"), 0);
+  EXPECT_EQ(p.dir.ReadFile("out.txt"), "");
+  EXPECT_EQ(p.dir.ReadFile("SONAXS.CFG"), config);
+  for (const fs::directory_entry& e : fs::directory_iterator(p.dir.path())) {
+    EXPECT_EQ(e.path().filename().string().find("SONAXS.$"), std::string::npos) << e.path();
+  }
+}
+
+// Special host files end the run promptly with their error: DOS error 5 (access denied) for
+// a file the engine opens, status 64 for a setting. A FIFO nobody writes to would otherwise
+// wait forever, and /dev/zero never ends.
+TEST(EngineProgram, SpecialFilesEndPromptlyWithTheirError) {
+  struct Case {
+    const char* what;
+    std::string command;
+    int status;
+  };
+  const std::string run = "env -u TMP SNX_DISPLAY=headless SNX_KEYS=Esc ";
+  const Case cases[] = {
+      {"FIFO as text file", run + "./SNX300.OVL 5 fifo", 5},
+      {"FIFO as text file by DOS name", run + "./SNX300.OVL 5 C:FIFO", 5},
+      {"/dev/zero as text file", run + "./SNX300.OVL 5 /dev/zero", 5},
+      // The still-image viewer gives its own error for a file it cannot load.
+      {"FIFO as picture", run + "./SNX300.OVL 3 fifo", 207},
+      {"FIFO as message file", "rm SNXMESG.OVL && mkfifo SNXMESG.OVL && " + run + "./SNX300.OVL 0",
+       5},
+      {"FIFO as SNX_INPUT", "SNX_INPUT=fifo SNX_DISPLAY=headless ./SNX300.OVL 0", 64},
+      {"FIFO as SNX_SCREEN_IN", run + "SNX_SCREEN_IN=fifo ./SNX300.OVL 0", 64},
+      {"FIFO as SNX_SCREEN_OUT", run + "SNX_SCREEN_OUT=fifo ./SNX300.OVL 0", 64},
+  };
+  for (const Case& c : cases) {
+    ProgramDir p;
+    ASSERT_EQ(::mkfifo((p.dir / "fifo").c_str(), 0666), 0);
+    EXPECT_EQ(p.Shell(c.command), c.status) << c.what << ": " << p.dir.ReadFile("out.txt");
+  }
 }
 
 }  // namespace
