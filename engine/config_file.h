@@ -7,9 +7,15 @@
 // takes the keys in any order, ignores unknown ones and lets a later line win; the writer
 // always writes the header and the 21 keys in the fixed order (22 lines, CR LF).
 //
-// Writing goes to a temporary file beside the old one, which replaces the old file only
-// once it is complete. A failed write (disk full, read-only directory or file) stops the
-// engine with the run time's error number and leaves the old SONAXS.CFG as it was.
+// Writing goes to a temporary file of the run's own beside the old one (SONAXS.$$$, or
+// SONAXS.$01 ... when another run holds that name), committed to disk and then put in the
+// old file's place in one step, so that a kill at any moment leaves the old file or the new
+// one and another run never finds none; the signals that end the process wait meanwhile. A
+// SONAXS.CFG that is a symbolic link stays one. A failed write (disk full, read-only
+// directory or file) stops the engine with the run time's error number, leaves the old
+// SONAXS.CFG as it was and removes the temporary file. At start, a complete temporary file
+// beside a missing SONAXS.CFG (the header line first, the last key's line last) is a write
+// that did not reach its last step: it is renamed into place and read.
 
 #include <string>
 #include <string_view>
@@ -21,7 +27,7 @@
 namespace engine {
 
 constexpr std::string_view kConfigName = "SONAXS.CFG";
-constexpr std::string_view kConfigTempName = "SONAXS.$$$";
+constexpr std::string_view kConfigTempName = "SONAXS.$$$";  // the first run's temporary name
 constexpr std::string_view kConfigHeader = "[Sonaxis]";
 // Values are cut to this length before they are taken apart.
 constexpr std::size_t kMaxConfigValue = 70;
