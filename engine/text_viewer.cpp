@@ -20,12 +20,14 @@ namespace {
 constexpr uint8_t kCtrlZ = 0x1A;
 constexpr int kTabStop = 8;
 
-// The line ends of a piece of text that ends in anything but a CR: its LFs, and its CRs that
-// no LF follows. Byte counters in lanes of 16, which the compiler turns into vector code;
-// each lane counts at most 255 steps before it is added up.
+// The line ends of a piece of text that ends in anything but a CR (or in a CR that is known
+// to end a line): its LFs, and its CRs that no LF follows. Byte counters in lanes of 16,
+// which the compiler turns into vector code; each lane counts at most 255 steps before it is
+// added up.
 struct LineEnds {
   uint32_t lf = 0;
   uint32_t lone_cr = 0;
+  uint32_t total() const { return lf + lone_cr; }
 };
 LineEnds CountLineEnds(const uint8_t* p, uint32_t n) {
   constexpr uint32_t kLanes = 16;
@@ -53,14 +55,39 @@ LineEnds CountLineEnds(const uint8_t* p, uint32_t n) {
   return ends;
 }
 
+constexpr uint32_t kNone = UINT32_MAX;
+
+// Where the k-th line end (k >= 1) of p[0, n) lies: the index of its LF, or of its CR when
+// no LF follows; a CR at n - 1 counts as a line end. kNone when there are fewer, and then
+// seen holds how many there are. Blocks of 64 bytes are counted whole (a vector count);
+// only the block holding the one line end wanted is looked at byte by byte.
+uint32_t FindLineEnd(const uint8_t* p, uint32_t n, uint32_t k, uint32_t& seen) {
+  constexpr uint32_t kBlock = 64;
+  seen = 0;
+  uint32_t i = 0;
+  while (i + kBlock < n) {  // p[i + kBlock] exists: a CR at the block's end sees what follows
+    uint8_t ends = 0;
+    const uint8_t* q = p + i;
+    for (uint32_t j = 0; j < kBlock; ++j)
+      ends += (q[j] == '\n') | ((q[j] == '\r') & (q[j + 1] != '\n'));
+    if (seen + ends >= k) break;
+    seen += ends;
+    i += kBlock;
+  }
+  for (; i < n; ++i) {
+    if (p[i] == '\n' || (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n'))) {
+      if (++seen == k) return i;
+    }
+  }
+  return kNone;
+}
+
 }  // namespace
 
 // --- the line reader ----------------------------------------------------------------------
 
-TextLines::TextLines(uint32_t buffer_bytes, int32_t index_stride, uint32_t index_span_bytes,
-                     uint32_t piece_bytes)
+TextLines::TextLines(uint32_t buffer_bytes, uint32_t index_span_bytes, uint32_t piece_bytes)
     : buffer_bytes_(std::max<uint32_t>(buffer_bytes, 1)),
-      index_stride_(std::max<int32_t>(index_stride, 1)),
       index_span_bytes_(std::max<uint32_t>(index_span_bytes, 1)),
       piece_bytes_(std::max<uint32_t>(piece_bytes, 1)) {}
 
@@ -84,12 +111,11 @@ void TextLines::Close() {
   file_.Close();
 }
 
-// One pass over the file in buffer-sized reads, each taken in pieces of piece_bytes_. A piece
-// whose only line ends are LFs and CR LF pairs and that needs no line mark is counted with
-// CountLineEnds; any other piece is walked line end by line end (memchr for the LFs, and for
-// the CRs where there are any). Pieces never end between a CR and what follows it, except at
-// the end of a read, where a CR waits for the next read's first byte to know whether an LF
-// belongs to it.
+// One pass over the file in buffer-sized reads, each taken in pieces of piece_bytes_ whose
+// line ends are counted with CountLineEnds. Only where a piece reaches past the span after
+// the last mark is the one line end that gets the next mark looked for (FindLineEnd).
+// Pieces never end between a CR and what follows it, except at the end of a read, where a
+// CR waits for the next read's first byte to know whether an LF belongs to it.
 void TextLines::Count() {
   marks_.assign(1, Mark{1, 0});
   line_count_ = 0;
@@ -115,16 +141,9 @@ void TextLines::Count() {
     while (i < n) {
       uint32_t end = std::min(i + piece_bytes_, n);
       while (end < n && p[end - 1] == '\r') ++end;
-      const LineEnds ends = p[end - 1] == '\r' ? LineEnds{0, 1} : CountLineEnds(p + i, end - i);
-      const bool marks_due =
-          ends.lf > 0 &&
-          (line_count_ % index_stride_ + static_cast<int64_t>(ends.lf) >= index_stride_ ||
-           offset + end - marks_.back().offset > index_span_bytes_);
-      if (ends.lone_cr == 0 && !marks_due) {
-        line_count_ += ends.lf;
-      } else {
-        pending_cr = WalkLineEnds(p, i, end, offset, n, ended);
-      }
+      // A CR that ends the read waits for the next one, unless a Ctrl-Z ends the text.
+      pending_cr = end == n && p[n - 1] == '\r' && !ended;
+      CountPiece(p + i, (pending_cr ? end - 1 : end) - i, offset + i);
       i = end;
     }
     if (n > 0) last_byte = p[n - 1];
@@ -133,38 +152,42 @@ void TextLines::Count() {
   text_end_ = offset;
   if (pending_cr) LineEnded(offset);
   if (last_byte != '\r' && last_byte != '\n') ++line_count_;  // a last line without a line end
+  // The line after the last has a mark too, so that leaving a long last line is a seek.
+  if (marks_.back().line != line_count_ + 1 && line_count_ > 0) {
+    marks_.push_back(Mark{line_count_ + 1, text_end_});
+  }
 }
 
-// The line ends of p[from, to) one by one. Returns true when the piece ends the read with a
-// CR and the text goes on: that line end is left to the next read.
-bool TextLines::WalkLineEnds(const uint8_t* p, uint32_t from, uint32_t to, uint32_t offset,
-                             uint32_t n, bool ended) {
-  uint32_t i = from;
-  const bool has_cr = std::memchr(p + i, '\r', to - i) != nullptr;
-  while (i < to) {
-    const void* lf = std::memchr(p + i, '\n', to - i);
-    const uint32_t limit = lf ? static_cast<uint32_t>(static_cast<const uint8_t*>(lf) - p) : to;
-    while (has_cr && i < limit) {
-      const void* cr = std::memchr(p + i, '\r', limit - i);
-      if (!cr) break;
-      const uint32_t at = static_cast<uint32_t>(static_cast<const uint8_t*>(cr) - p);
-      if (lf && at + 1 == limit) break;        // CR LF: one line end, taken at the LF
-      if (at + 1 == n && !ended) return true;  // its LF may start the next read
-      i = at + 1;
-      LineEnded(offset + i);
+// The line ends of p[0, n), which starts at file offset `at`: counted, and where the span
+// after the last mark ends inside the piece, the first line end beyond it gets a mark.
+void TextLines::CountPiece(const uint8_t* p, uint32_t n, uint32_t at) {
+  while (n > 0) {
+    const uint64_t limit = uint64_t{marks_.back().offset} + index_span_bytes_;
+    if (at + uint64_t{n} <= limit) {  // no line starting in the piece goes past the span
+      line_count_ += CountLineEnds(p, n).total();
+      return;
     }
-    if (!lf) break;
-    i = limit + 1;
-    LineEnded(offset + i);
+    // The first line end whose next line starts beyond the limit.
+    const uint32_t from = at >= limit ? 0 : static_cast<uint32_t>(limit - at);
+    uint32_t seen = 0;
+    const uint32_t found = from < n ? FindLineEnd(p + from, n - from, 1, seen) : kNone;
+    if (found == kNone) {
+      line_count_ += CountLineEnds(p, n).total();
+      return;
+    }
+    const uint32_t next = from + found + 1;
+    line_count_ += CountLineEnds(p, next).total() - 1;  // LineEnded counts the last one
+    LineEnded(at + next);
+    p += next;
+    n -= next;
+    at += next;
   }
-  return false;
 }
 
 void TextLines::LineEnded(uint32_t next_start) {
   ++line_count_;
-  const int64_t next_line = line_count_ + 1;
-  if (line_count_ % index_stride_ == 0 || next_start - marks_.back().offset > index_span_bytes_) {
-    marks_.push_back(Mark{next_line, next_start});
+  if (next_start - marks_.back().offset > index_span_bytes_) {
+    marks_.push_back(Mark{line_count_ + 1, next_start});
   }
 }
 
@@ -184,7 +207,37 @@ void TextLines::GoToLine(int32_t n) {
   const Mark* mark = MarkFor(n);
   pos_ = mark->offset;
   line_ = mark->line;
-  while (line_ < n) SkipRest();
+  SkipLines(n - line_);
+}
+
+// Counts line ends through what the buffer holds, a block at a time, instead of walking
+// the lines one by one; at most the span between two marks is read.
+void TextLines::SkipLines(int64_t count) {
+  while (count > 0 && Peek() != -1) {
+    const uint32_t index = pos_ - buffer_start_;
+    const uint8_t* p = buffer_.data() + index;
+    const uint32_t held = buffer_length_ - index;
+    // A CR at the end of what is held may be the first half of a CR LF: it waits for the
+    // next read, unless the text ends there.
+    const bool cr_waits = p[held - 1] == '\r' && buffer_start_ + buffer_length_ < text_end_;
+    const uint32_t usable = cr_waits ? held - 1 : held;
+    if (usable == 0) {  // a buffer of one byte holding that CR
+      SkipRest();
+      --count;
+      continue;
+    }
+    uint32_t seen = 0;
+    const uint32_t found =
+        FindLineEnd(p, usable, static_cast<uint32_t>(std::min<int64_t>(count, UINT32_MAX)), seen);
+    if (found != kNone) {
+      pos_ += found + 1;
+      line_ += count;
+      return;
+    }
+    pos_ += usable;
+    line_ += seen;
+    count -= seen;
+  }
 }
 
 bool TextLines::Fill() {

@@ -4,9 +4,10 @@
 //
 // The file is never held in memory. Its lines are counted once when it opens, and every
 // redraw reads the shown lines from the file again. While counting, the viewer notes where
-// some lines start (every 1024th line, and the first line after every 64 KB without a note),
-// so that positioning on a line is one seek and a scan of at most 64 KB, wherever the line
-// lies in the file, and skipping the rest of a very long line is a seek too.
+// some lines start (the first line that starts more than 64 KB after the last note, and
+// the line after the last), so that positioning on a line is one seek and a count of line
+// ends in at most 64 KB, wherever the line lies in the file, and skipping the rest of a very
+// long line (the last one too) is a seek.
 
 #include <algorithm>
 #include <cstdint>
@@ -26,13 +27,12 @@ namespace engine {
 class TextLines {
  public:
   static constexpr uint32_t kBufferBytes = 62000;
-  static constexpr int32_t kIndexStride = 1024;
   static constexpr uint32_t kIndexSpanBytes = 65536;
   static constexpr uint32_t kPieceBytes = 4096;  // the counting's unit inside a read
   static constexpr std::size_t kMaxLine = 255;
 
   // The sizes and the mark spacing are for tests; the viewer uses the defaults.
-  explicit TextLines(uint32_t buffer_bytes = kBufferBytes, int32_t index_stride = kIndexStride,
+  explicit TextLines(uint32_t buffer_bytes = kBufferBytes,
                      uint32_t index_span_bytes = kIndexSpanBytes,
                      uint32_t piece_bytes = kPieceBytes);
 
@@ -60,17 +60,17 @@ class TextLines {
     uint32_t offset;  // where it starts
   };
   void Count();
-  bool WalkLineEnds(const uint8_t* p, uint32_t from, uint32_t to, uint32_t offset, uint32_t n,
-                    bool ended);
+  void CountPiece(const uint8_t* p, uint32_t n, uint32_t at);
   void LineEnded(uint32_t next_start);
   int Peek();
   bool Fill();
   // Moves past the rest of the present line and its line end.
   void SkipRest();
+  // Moves past count line ends.
+  void SkipLines(int64_t count);
   const Mark* MarkFor(int64_t line) const;  // the last mark at or before line
 
   uint32_t buffer_bytes_;
-  int32_t index_stride_;
   uint32_t index_span_bytes_;
   uint32_t piece_bytes_;
   rtl::File file_;

@@ -1,7 +1,8 @@
 // Fuzz harness of the text viewer's line reader, which takes any file the viewer is given.
-// The first four bytes choose its read buffer, piece size, mark stride and mark span, small
-// so that every boundary of the counting (a CR at the end of a read or a piece, a mark due
-// inside a piece) falls inside a short input; a first byte of FFh keeps the viewer's sizes.
+// The first four bytes choose its read buffer (byte 0), piece size (byte 1) and mark span
+// (bytes 2 and 3), small so that every boundary of the counting (a CR at the end of a read
+// or a piece, a mark due inside a piece) falls inside a short input; a first byte of FFh
+// keeps the viewer's sizes.
 // The rest is the file. The reader must agree with a plain split of the same bytes: the
 // line count, every line read in order, the end, and every line reached by GoToLine.
 #include <algorithm>
@@ -48,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool viewer_sizes = data[0] == 0xFF;
   const uint32_t buffer = 1 + data[0];
   const uint32_t piece = 1 + data[1] % 64;
-  const int32_t stride = 1 + data[2] % 32;
-  const uint32_t span = 1 + data[3];
+  const uint32_t span = 1 + data[3] + 256 * (data[2] % 4);
   const std::string_view text(reinterpret_cast<const char*>(data) + 4, size - 4);
   dir.WriteFile("INPUT.TXT", text);
   const std::vector<std::string> expected = SplitLines(text);
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::ProgramRun run(machine, {"C:\\FUZZ.EXE"});
   run.CaptureErrors(true);
   const platform::RunOutcome outcome = platform::RunProgram(run, [&] {
-    TextLines lines = viewer_sizes ? TextLines() : TextLines(buffer, stride, span, piece);
+    TextLines lines = viewer_sizes ? TextLines() : TextLines(buffer, span, piece);
     lines.Open("C:\\INPUT.TXT");
     if (lines.line_count() != count) std::abort();
     std::string line;

@@ -10,6 +10,8 @@
 #include "common/path_utils.h"
 #include "engine/tests/engine_session.h"
 #include "harness/harness.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/run.h"
 #include "rtl/system_files.h"
 
 namespace engine {
@@ -57,13 +59,11 @@ TEST(TextLines, ReadsAsTheRunTimesTextFileDoes) {
   };
   struct Layout {
     uint32_t buffer;
-    int32_t stride;
     uint32_t span;
     uint32_t piece;
   };
-  const Layout layouts[] = {
-      {1, 1, 1, 1},    {2, 2, 3, 4096},       {3, 3, 1000, 2},           {7, 1024, 16, 3},
-      {64, 5, 40, 16}, {640, 1024, 1000, 17}, {62000, 1024, 65536, 4096}};
+  const Layout layouts[] = {{1, 1, 1},    {2, 3, 4096},   {3, 1000, 2},    {7, 16, 3},
+                            {64, 40, 16}, {100, 130, 64}, {640, 1000, 17}, {62000, 65536, 4096}};
 
   harness::TestRun run;
   harness::TempDrive& c = run.AddDrive('C');
@@ -81,7 +81,7 @@ TEST(TextLines, ReadsAsTheRunTimesTextFileDoes) {
       for (const Layout& layout : layouts) {
         SCOPED_TRACE("file " + std::to_string(f) + ", buffer " + std::to_string(layout.buffer) +
                      ", piece " + std::to_string(layout.piece));
-        TextLines lines(layout.buffer, layout.stride, layout.span, layout.piece);
+        TextLines lines(layout.buffer, layout.span, layout.piece);
         lines.Open("C:\\T.TXT");
         EXPECT_EQ(lines.line_count(), expected_count);
         for (int32_t n = 0; n <= expected_count + 2; ++n) {
@@ -97,6 +97,52 @@ TEST(TextLines, ReadsAsTheRunTimesTextFileDoes) {
         }
         lines.Close();
       }
+    }
+    return 0;
+  });
+  EXPECT_EQ(run.exit_code(), 0) << run.errors();
+}
+
+// Every position is reached in bounded work, whatever the shape of the file: a jump and
+// the page of lines after it read at most the span between two marks and a little of each
+// line, also on a long last line without a line end and on the line after the last.
+TEST(TextLines, EveryJumpReadsABoundedAmount) {
+  std::string lone_cr;
+  for (int i = 0; i < 100000; ++i) lone_cr += "ab\r";
+  const std::pair<const char*, std::string> files[] = {
+      {"one long line", std::string(4 << 20, 'x')},
+      {"a long last line", "first\r\n" + std::string(4 << 20, 'x')},
+      {"a long middle line", "first\r\n" + std::string(4 << 20, 'x') + "\r\nlast\r\n"},
+      {"empty lines", std::string(2 << 20, '\n')},
+      {"lone CR ends", lone_cr},
+  };
+  constexpr uint32_t kBuffer = 4096;
+  // The span to the next mark, then two reads for each of the page's 18 lines.
+  constexpr int kMostReads = TextLines::kIndexSpanBytes / kBuffer + 2 + 18 * 2;
+  harness::TestRun run;
+  harness::TempDrive& c = run.AddDrive('C');
+  run.Run([&] {
+    for (const auto& [what, text] : files) {
+      SCOPED_TRACE(what);
+      c.dir.WriteFile("T.TXT", text);
+      TextLines lines(kBuffer);
+      lines.Open("C:\\T.TXT");
+      const int32_t n = lines.line_count();
+      int reads = 0;
+      platform::Dos& dos = platform::Pc().Get<platform::Dos>();
+      dos.SetFileCallHook([&](platform::Dos::FileCall call) {
+        reads += call == platform::Dos::FileCall::kRead;
+        return platform::DosError::kNone;
+      });
+      for (int32_t at : {1, 2, n / 2, n - 1, n, n + 1, 1}) {
+        reads = 0;
+        lines.GoToLine(at);
+        std::string line;
+        for (int i = 0; i < 18; ++i) lines.ReadLine(line);
+        EXPECT_LE(reads, kMostReads) << "line " << at << " of " << n;
+      }
+      dos.SetFileCallHook({});
+      lines.Close();
     }
     return 0;
   });
