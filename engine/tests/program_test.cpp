@@ -162,7 +162,7 @@ TEST(EngineProgram, TwoRunsInOneDirectoryKeepTheSettings) {
   const std::string config = ConfigWith({"Volume=7", "Device=SoundBlaster"});
   p.dir.WriteFile("SONAXS.CFG", config);
   const std::string loop =
-      "for i in $(seq 40); do env -u TMP SNX_DISPLAY=headless ./SNX300.OVL 0 < /dev/null || "
+      "for i in $(seq 40); do env -u TMP SNX_DISPLAY=headless ./SNX300.OVL 17 < /dev/null || "
       "echo \"run $i: $?\"; done";
   EXPECT_EQ(p.Shell("(" + loop + ") & (" + loop + ") & wait"), 0);
   EXPECT_EQ(p.dir.ReadFile("out.txt"), "");
@@ -188,11 +188,11 @@ TEST(EngineProgram, SpecialFilesEndPromptlyWithTheirError) {
       {"/dev/zero as text file", run + "./SNX300.OVL 5 /dev/zero", 5},
       // The still-image viewer gives its own error for a file it cannot load.
       {"FIFO as picture", run + "./SNX300.OVL 3 fifo", 207},
-      {"FIFO as message file", "rm SNXMESG.OVL && mkfifo SNXMESG.OVL && " + run + "./SNX300.OVL 0",
+      {"FIFO as message file", "rm SNXMESG.OVL && mkfifo SNXMESG.OVL && " + run + "./SNX300.OVL 17",
        5},
-      {"FIFO as SNX_INPUT", "SNX_INPUT=fifo SNX_DISPLAY=headless ./SNX300.OVL 0", 64},
-      {"FIFO as SNX_SCREEN_IN", run + "SNX_SCREEN_IN=fifo ./SNX300.OVL 0", 64},
-      {"FIFO as SNX_SCREEN_OUT", run + "SNX_SCREEN_OUT=fifo ./SNX300.OVL 0", 64},
+      {"FIFO as SNX_INPUT", "SNX_INPUT=fifo SNX_DISPLAY=headless ./SNX300.OVL 17", 64},
+      {"FIFO as SNX_SCREEN_IN", run + "SNX_SCREEN_IN=fifo ./SNX300.OVL 17", 64},
+      {"FIFO as SNX_SCREEN_OUT", run + "SNX_SCREEN_OUT=fifo ./SNX300.OVL 17", 64},
   };
   for (const Case& c : cases) {
     ProgramDir p;

@@ -130,9 +130,13 @@ TEST(TerminalDecoder, SequencesInARowAndThingsToIgnore) {
             (std::vector<uint16_t>{0x2D78}));
   // A sequence longer than any that never ends is dropped whole, not typed.
   EXPECT_EQ(Decode("\x1b[" + std::string(60, '1'), false), std::vector<uint16_t>{});
-  // Ctrl-C is a key twice; the third in a row asks the program to end.
+  // Ctrl-C is a key twice; the third in a row asks the program to end, and a program busy
+  // elsewhere sees that request behind the two keys without taking them.
   TerminalDecoder d;
-  d.Feed("\x03\x03\x03", 0);
+  d.Feed("\x03\x03", 0);
+  EXPECT_FALSE(d.HasQuit());
+  d.Feed("\x03", 0);
+  EXPECT_TRUE(d.HasQuit());
   InputEvent e;
   ASSERT_TRUE(d.Next(0, e));
   EXPECT_EQ(e.key_word, 0x2E03);
