@@ -231,7 +231,7 @@ bool Parse(const EnvLookup& env, bool stdout_is_terminal, LaunchSettings& settin
   if (auto v = get("SNX_MACHINE")) {
     std::string profile_error;
     if (!platform::ParseMachineProfile(*v, s.profile, profile_error)) {
-      error = profile_error;  // it names SNX_MACHINE itself
+      error = "SNX_MACHINE: " + profile_error;
       return false;
     }
   }

@@ -266,7 +266,7 @@ bool ParseMachineProfile(std::string_view text, MachineProfile& profile, std::st
     }
   }
   if (!RowsFit(p)) {
-    error = "SNX_MACHINE: rows=" + std::to_string(p.rows) +
+    error = "rows=" + std::to_string(p.rows) +
             " is more than the video adapter shows; expected rows=25, or 43 with video=ega, "
             "or 28, 43 or 50 with video=vga";
     return false;
