@@ -16,11 +16,11 @@ using testing::RunChild;
 using testing::RunTreeProgram;
 
 // A 1 x 1 GIF: one white pixel.
-const std::string kGif(
+constexpr char kGifBytes[] =
     "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00"
     "\x01\x00\x01\x00\x00\x02\x02"
-    "D\x01\x00;",
-    42);
+    "D\x01\x00;";
+const std::string kGif(kGifBytes, sizeof kGifBytes - 1);
 
 std::string ScreenText(const std::filesystem::path& file) {
   platform::ScreenFile s;
