@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sound/kit/byte_reader.h"
+#include "common/byte_reader.h"
 
 namespace kit {
+
+using common::ByteReader;
 
 namespace {
 

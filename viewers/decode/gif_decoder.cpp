@@ -23,10 +23,12 @@
 #include <memory>
 #include <vector>
 
-#include "viewers/decode/byte_reader.h"
+#include "common/byte_reader.h"
 #include "viewers/decode/colour_quantiser.h"
 
 namespace viewers {
+
+using common::ByteReader;
 namespace {
 
 constexpr size_t kSignatureBytes = 6;

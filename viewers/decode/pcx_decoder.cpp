@@ -8,10 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "viewers/decode/byte_reader.h"
+#include "common/byte_reader.h"
 #include "viewers/decode/colour_quantiser.h"
 
 namespace viewers {
+
+using common::ByteReader;
 namespace {
 
 // Header fields read (little-endian); no other header byte, nor the signature, is used.

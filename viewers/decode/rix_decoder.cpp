@@ -1,9 +1,11 @@
 // RIX reader: a fixed header with the palette, then the raw pixels.
 #include "viewers/decode/rix_decoder.h"
 
-#include "viewers/decode/byte_reader.h"
+#include "common/byte_reader.h"
 
 namespace viewers {
+
+using common::ByteReader;
 namespace {
 
 // 0 signature (4), 4 width, 6 height, 8 palette and storage type (2), 10 palette (768),

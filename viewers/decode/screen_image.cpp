@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
-#include "viewers/decode/byte_reader.h"
+#include "common/byte_reader.h"
 
 namespace viewers {
+
+using common::ByteReader;
 namespace {
 
 struct ModePlanes {

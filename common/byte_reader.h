@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace viewers {
+namespace common {
 
 class ByteReader {
  public:
@@ -29,6 +29,14 @@ class ByteReader {
     if (remaining() < 2) return Fail();
     uint16_t value = uint16_t(bytes_[position_] | bytes_[position_ + 1] << 8);
     position_ += 2;
+    return value;
+  }
+
+  uint32_t U32() {
+    if (remaining() < 4) return Fail();
+    uint32_t value = uint32_t(bytes_[position_]) | uint32_t(bytes_[position_ + 1]) << 8 |
+                     uint32_t(bytes_[position_ + 2]) << 16 | uint32_t(bytes_[position_ + 3]) << 24;
+    position_ += 4;
     return value;
   }
 
@@ -74,4 +82,4 @@ class ByteReader {
   bool failed_ = false;
 };
 
-}  // namespace viewers
+}  // namespace common
