@@ -150,8 +150,10 @@ void TerminalDisplay::ShowText(const platform::TextView& view, const platform::V
     screen_.Update(view, StyleOf(view, video), writer_);
     return;
   }
-  // Follow the row written last, then the cursor, moving the window as little as it can.
-  int top = top_;
+  // From the top rows, follow the row written last, then the cursor. The window depends on
+  // the screen alone, not on when earlier frames were presented: a frame caught mid-redraw
+  // with the bottom row written last must not keep the window low once the redraw ends.
+  int top = 0;
   auto follow = [&](int row) {
     if (row < top) top = row;
     if (row >= top + shown_rows) top = row - shown_rows + 1;
