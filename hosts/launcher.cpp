@@ -62,14 +62,17 @@ int BadSetting(const std::string& line) {
 
 }  // namespace
 
-int Launch(int argc, char** argv, const ProgramMain& main, char start_drive) {
-  bool out_is_terminal = isatty(STDOUT_FILENO) == 1;
+namespace {
+int LaunchProgram(int argc, char** argv, const ProgramMain& main, char start_drive,
+                  bool command_line) {
+  bool out_is_terminal = isatty(command_line ? STDIN_FILENO : STDOUT_FILENO) == 1;
   LaunchSettings settings;
   std::string error;
   if (!ParseSettings([](const char* name) { return std::getenv(name); }, out_is_terminal, settings,
                      error)) {
     return BadSetting(error);
   }
+  if (command_line) settings.display = DisplayKind::kHeadless;
 
   // Everything the machine points at outlives it: its devices flush into the audio sink and
   // may show a last picture while it goes down.
@@ -149,8 +152,10 @@ int Launch(int argc, char** argv, const ProgramMain& main, char start_drive) {
     input = std::make_unique<platform::ScriptInput>(std::move(settings.script));
   } else if (!input) {
     // Without a screen, keys typed into the terminal would go in blind: no input at all,
-    // so the first wait for a key ends the run with a line that says why.
-    bool blind = settings.display == DisplayKind::kHeadless && isatty(STDIN_FILENO) == 1;
+    // so the first wait for a key ends the run with a line that says why. A command-line
+    // program writes its lines to the terminal and reads its keys from it.
+    bool blind = settings.display == DisplayKind::kHeadless && !command_line &&
+                 isatty(STDIN_FILENO) == 1;
     input = std::make_unique<TerminalInput>(blind ? -1 : STDIN_FILENO, session.wake_fd(), &session);
   }
   machine.SetInput(input.get());
@@ -177,6 +182,16 @@ int Launch(int argc, char** argv, const ProgramMain& main, char start_drive) {
   if (!screen_error.empty()) std::fprintf(stderr, "SNX_SCREEN_OUT: %s\n", screen_error.c_str());
   std::fflush(stderr);
   return outcome.exit_code & 0xFF;
+}
+
+}  // namespace
+
+int Launch(int argc, char** argv, const ProgramMain& main, char start_drive) {
+  return LaunchProgram(argc, argv, main, start_drive, false);
+}
+
+int LaunchCommandLine(int argc, char** argv, const ProgramMain& main) {
+  return LaunchProgram(argc, argv, main, 0, true);
 }
 
 }  // namespace hosts

@@ -28,4 +28,11 @@ constexpr int kExitBadSetting = 64;
 // when a setting maps that drive, as the installer starts on its diskette.
 int Launch(int argc, char** argv, const ProgramMain& main, char start_drive = 0);
 
+// A command-line program (CADENZA) never takes the terminal over: its display is headless
+// whatever SNX_DISPLAY says, what it writes to standard output (rtl::WriteOutput) goes to
+// the host's as lines, and the keyboard is read raw while it runs. Its defaults for the
+// clock and the sound follow whether the keyboard is a terminal, so that a redirected
+// output still plays in real time.
+int LaunchCommandLine(int argc, char** argv, const ProgramMain& main);
+
 }  // namespace hosts

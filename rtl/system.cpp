@@ -1,10 +1,12 @@
 #include "rtl/system.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/machine/run.h"
+#include "platform/video/cp437.h"
 
 namespace rtl {
 
@@ -140,6 +142,42 @@ std::string ParamStr(int index) {
 
 std::string GetEnv(std::string_view name) {
   return TheDos().GetEnv(name).value_or(std::string{});
+}
+
+// --- standard output -------------------------------------------------------------------
+
+namespace {
+struct StandardOutput {
+  std::string text;
+};
+}  // namespace
+
+void WriteOutput(std::string_view text) {
+  platform::RunState<StandardOutput>().text += text;
+  if (platform::CurrentRun().errors_captured()) return;
+  std::string utf8;
+  for (unsigned char c : text) {
+    // Control characters (line ends, the bell) pass as they are.
+    char16_t u = c < 0x20 || c == 0x7F ? char16_t{c} : platform::kCp437[c];
+    if (u < 0x80) {
+      utf8 += static_cast<char>(u);
+    } else if (u < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (u >> 6));
+      utf8 += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xE0 | (u >> 12));
+      utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fflush(stdout);
+}
+void WriteOutputLn(std::string_view text) {
+  WriteOutput(std::string(text) + '\n');
+}
+const std::string& OutputText() {
+  return platform::RunState<StandardOutput>().text;
 }
 
 // --- exit procedures -------------------------------------------------------------------

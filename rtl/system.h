@@ -74,6 +74,15 @@ std::string ParamStr(int index);
 // The variable's value, "" when it is not set.
 std::string GetEnv(std::string_view name);
 
+// --- standard output -------------------------------------------------------------------
+// Writes to the program's standard output (DOS handle 1): the host's standard output as
+// UTF-8 lines, for the command-line programs that show no screen. A run whose error lines
+// are captured (a test, a program that shows a screen) keeps them only: OutputText() has
+// everything written, as code page 437 bytes.
+void WriteOutput(std::string_view text);
+void WriteOutputLn(std::string_view text = {});
+const std::string& OutputText();
+
 // --- exit procedures -------------------------------------------------------------------
 // They run in reverse order of registration when the program ends, however it ends.
 void AddExitProc(std::function<void()> proc);

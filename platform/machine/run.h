@@ -48,6 +48,7 @@ class ProgramRun {
   // What the run wrote to its standard error (also echoed to the host's unless captured).
   void WriteError(const std::string& line);
   void CaptureErrors(bool on) { capture_errors_ = on; }
+  bool errors_captured() const { return capture_errors_; }
   const std::string& errors() const { return errors_; }
 
  private:
