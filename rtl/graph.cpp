@@ -57,6 +57,36 @@ Clip ClipRect() {
   return c;
 }
 
+GraphError ReadGraphFile(std::string_view dir, const std::string& file_name, uint32_t max_bytes,
+                         GraphError too_big, std::vector<uint8_t>& bytes) {
+  std::string name(dir);
+  if (!name.empty() && name.back() != '\\' && name.back() != ':') name += '\\';
+  name += file_name;
+  bool checking = IoChecking();
+  SetIoChecking(false);
+  File file(name);
+  file.Reset();
+  GraphError result = GraphError::kOk;
+  if (IoResult() != 0) {
+    result = GraphError::kFileNotFound;
+  } else {
+    uint32_t size = file.FileSize();
+    if (IoResult() != 0) {
+      result = GraphError::kIoError;
+    } else if (size > max_bytes) {
+      result = too_big;
+    } else {
+      bytes.resize(size);
+      file.BlockReadAll(bytes);
+      if (IoResult() != 0) result = GraphError::kIoError;
+    }
+    file.Close();
+    IoResult();
+  }
+  SetIoChecking(checking);
+  return result;
+}
+
 }  // namespace graph_detail
 
 namespace {
@@ -181,33 +211,11 @@ GraphError LoadImage(const graph_detail::DriverSlot& slot, std::string_view path
     return ParseDriverImage(slot.image, image) ? GraphError::kOk : GraphError::kInvalidDriver;
   }
   if (IoPending()) return GraphError::kIoError;
-  std::string name(path);
-  if (!name.empty() && name.back() != '\\' && name.back() != ':') name += '\\';
-  name += slot.name + kDriverFileExtension;
-
-  bool checking = IoChecking();
-  SetIoChecking(false);
-  File file(name);
-  file.Reset();
-  GraphError result = GraphError::kOk;
+  // An image is small: a header and at most 16 modes, plus the driver's own bytes.
+  constexpr uint32_t kMaxImageBytes = 0xFFF0;
   std::vector<uint8_t> bytes;
-  if (IoResult() != 0) {
-    result = GraphError::kFileNotFound;
-  } else {
-    uint32_t size = file.FileSize();
-    // An image is small: a header and at most 16 modes, plus the driver's own bytes.
-    constexpr uint32_t kMaxImageBytes = 0xFFF0;
-    if (IoResult() != 0 || size > kMaxImageBytes) {
-      result = GraphError::kIoError;
-    } else {
-      bytes.resize(size);
-      file.BlockReadAll(bytes);
-      if (IoResult() != 0) result = GraphError::kIoError;
-    }
-    file.Close();
-    IoResult();
-  }
-  SetIoChecking(checking);
+  GraphError result = graph_detail::ReadGraphFile(path, slot.name + kDriverFileExtension,
+                                                  kMaxImageBytes, GraphError::kIoError, bytes);
   if (result != GraphError::kOk) return result;
   return ParseDriverImage(bytes, image) ? GraphError::kOk : GraphError::kInvalidDriver;
 }

@@ -56,6 +56,12 @@ void Fail(GraphError code);
 // True while graphics is on; otherwise records kNoInitGraph.
 bool Ready();
 
+// Reads the graph library's file `file_name` in directory `dir` (a driver image, a font)
+// whole without stopping the program: kFileNotFound when it cannot be opened, `too_big`
+// when it holds more than max_bytes, kIoError when reading fails.
+GraphError ReadGraphFile(std::string_view dir, const std::string& file_name, uint32_t max_bytes,
+                         GraphError too_big, std::vector<uint8_t>& bytes);
+
 uint8_t MaxColor();
 // The pixel value that clears and that clear pattern bits take: 0 in 16-colour modes
 // (palette register 0 shows the background colour), the background colour in 256-colour

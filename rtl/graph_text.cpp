@@ -181,33 +181,10 @@ GraphError LoadFont(uint16_t number) {
   LoadedFonts& fonts = Fonts();
   if (fonts.faces[number]) return GraphError::kOk;
   if (IoPending()) return GraphError::kIoError;
-  std::string name = GraphPath();
-  if (!name.empty() && name.back() != '\\' && name.back() != ':') name += '\\';
-  name += std::string(kFontNames[number - 1]) + ".CHR";
-
-  bool checking = IoChecking();
-  SetIoChecking(false);
-  File file(name);
-  file.Reset();
-  GraphError result = GraphError::kOk;
   std::vector<uint8_t> bytes;
-  if (IoResult() != 0) {
-    result = GraphError::kFileNotFound;
-  } else {
-    uint32_t size = file.FileSize();
-    if (IoResult() != 0) {
-      result = GraphError::kIoError;
-    } else if (size > kFontHeaderBytes + kMaxFontBlockBytes) {
-      result = GraphError::kInvalidFont;
-    } else {
-      bytes.resize(size);
-      file.BlockReadAll(bytes);
-      if (IoResult() != 0) result = GraphError::kIoError;
-    }
-    file.Close();
-    IoResult();
-  }
-  SetIoChecking(checking);
+  GraphError result = graph_detail::ReadGraphFile(
+      GraphPath(), std::string(kFontNames[number - 1]) + ".CHR",
+      kFontHeaderBytes + kMaxFontBlockBytes, GraphError::kInvalidFont, bytes);
   if (result != GraphError::kOk) return result;
 
   StrokedFont font;
