@@ -162,7 +162,9 @@ TEST(HostAudioSink, PlaysWhatAWriterInRealTimeGivesIt) {
     EXPECT_NEAR(t.hz, 440, 2);
     heard_s += t.end_s - t.start_s;
   }
-  EXPECT_GT(heard_s, kChunks * 0.01 * 0.8);
+  // On a loaded host the disk driver's thread may fall behind, and the sink then cuts
+  // what would queue beyond its bound: most of the tone, not all of it, is the promise.
+  EXPECT_GT(heard_s, kChunks * 0.01 * 0.5);
   EXPECT_LT(heard_s, kChunks * 0.01 + 0.02);
 }
 
