@@ -733,8 +733,17 @@ void Dos::HandleInt21(Regs& regs) {
         fail(DosError::kInvalidFunction);
       }
       break;
+    case 0x4B: {  // exec: DS:DX the program's name, ES:BX the parameter block
+      if (Lo(regs.ax) != 0x00) return fail(DosError::kInvalidFunction);
+      DosError error = ExecFromBlock(regs);
+      if (error != DosError::kNone) return fail(error);
+      break;
+    }
     case 0x4C:
       Halt(Lo(regs.ax));
+    case 0x4D:
+      regs.ax = TakeChildExitCode();
+      break;
     case 0x62:
       regs.bx = PspSegment();
       break;

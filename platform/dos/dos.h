@@ -5,8 +5,8 @@
 //
 // The C++ calls below mirror the int 21h functions; the functions that programs reach
 // through the interrupt itself (vectors 25h/35h, version 30h, free space 36h, country
-// 38h, terminate 4Ch, prefix 62h, device control 440Ch) are installed as the int 21h
-// handler by the constructor.
+// 38h, exec 4B00h, terminate 4Ch, child's exit code 4Dh, prefix 62h, device control
+// 440Ch) are installed as the int 21h handler by the constructor.
 //
 // Names. A name is one of:
 //   - a DOS path: optional drive letter and colon, components separated by backslashes,
@@ -79,6 +79,8 @@ enum class DosError : uint16_t {
   kAccessDenied = 5,
   kInvalidHandle = 6,
   kInsufficientMemory = 8,
+  kInvalidEnvironment = 10,
+  kInvalidFormat = 11,
   kInvalidAccessCode = 12,
   kInvalidDrive = 15,
   kCurrentDirectory = 16,
@@ -366,10 +368,31 @@ class Dos : public Component {
   // else the process's) and turned into its DOS path.
   std::string ProgramPath(std::string_view arg0) const;
 
-  uint16_t PspSegment() const { return kPspSegment; }
+  // The running program's prefix: kPspSegment for the program the launcher started, the
+  // child's own while a child runs.
+  uint16_t PspSegment() const { return psp_segment_; }
   // Sets the size of the program image and empties the heap, which gets the conventional
   // memory of the profile above the prefix and the image.
   void SetProgramImageSize(uint32_t bytes);
+
+  // --- programs --------------------------------------------------------------------------
+  // Function 4B00h: loads and runs the program file `name` as a child and returns when it
+  // has ended. Program files are the mains registered in program_files.h; the file must
+  // exist on a drive (error 2 when it does not, 11 when no main is registered for its
+  // name). The child is carved out of the parent's free memory, which is the room above
+  // the parent's heap top: its environment block (a copy of `env`, or of the parent's
+  // environment when env is null), its prefix with the command tail, its image and a heap
+  // of whatever is left (error 8 when the image does not fit). It shares the screen,
+  // devices, drives and current directories, and inherits the open handles: what it
+  // opens is closed when it ends, handles it closes stay open for the parent. Afterwards
+  // the parent's heap, prefix, environment and handles are as they were, and 4Dh gives
+  // the child's exit code. A child ended by the host (an exhausted script) ends the
+  // parent too.
+  using Environment = std::vector<std::pair<std::string, std::string>>;
+  DosError Exec(std::string_view name, std::string_view tail, const Environment* env = nullptr);
+  // Function 4Dh: the exit code of the last child in AL and how it ended in AH (0: normally);
+  // as on DOS, reading it clears it.
+  uint16_t TakeChildExitCode();
   DosHeap& heap() { return heap_; }
   const DosHeap& heap() const { return heap_; }
 
@@ -388,18 +411,22 @@ class Dos : public Component {
   // lenient: components that do not exist are kept as spelled instead of failing.
   DosError Resolve(std::string_view name, Resolved& out, bool lenient = false) const;
   DosError HandleAt(uint16_t handle, OpenFile*& file);
-  DosError NewHandle(std::unique_ptr<OpenFile> file, uint16_t& handle);
+  DosError NewHandle(std::shared_ptr<OpenFile> file, uint16_t& handle);
   // Applies a file's change of size to its drive's free-space limit.
   void Account(char drive, int64_t grown_bytes);
   DosError CheckWritable(const Resolved& r) const;
   DosError CreateFile(std::string_view name, uint8_t attr, bool exclusive, uint16_t& handle);
   DosError Hooked(FileCall call) const;
   void HandleInt21(Regs& regs);
+  // 4B00h with its registers: the name, environment and tail read from memory.
+  DosError ExecFromBlock(const Regs& regs);
 
   Machine& machine_;
   std::map<char, std::unique_ptr<Drive>> drives_;
   char current_drive_ = 'C';
-  std::vector<std::unique_ptr<OpenFile>> handles_;
+  // Shared with a parent's saved table while a child runs: a file closes when no table
+  // holds it any more.
+  std::vector<std::shared_ptr<OpenFile>> handles_;
   std::map<std::string, CharDevice*> devices_;  // upper-case names
   std::unique_ptr<CharDevice> nul_;
   std::vector<std::pair<std::string, std::string>> environment_;
@@ -408,6 +435,8 @@ class Dos : public Component {
   std::filesystem::path program_dir_;
   DosHeap heap_;
   uint32_t image_bytes_ = kDefaultImageBytes;
+  uint16_t psp_segment_ = kPspSegment;
+  uint16_t child_exit_ = 0;
   FarPtr int21_;
   std::function<DosError(FileCall)> file_call_hook_;
 };

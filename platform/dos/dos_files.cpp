@@ -146,7 +146,7 @@ DosError Dos::HandleAt(uint16_t handle, OpenFile*& file) {
   return DosError::kNone;
 }
 
-DosError Dos::NewHandle(std::unique_ptr<OpenFile> file, uint16_t& handle) {
+DosError Dos::NewHandle(std::shared_ptr<OpenFile> file, uint16_t& handle) {
   for (size_t h = kFirstFileHandle; h < handles_.size(); ++h) {
     if (!handles_[h]) {
       handles_[h] = std::move(file);
@@ -185,7 +185,7 @@ DosError Dos::CreateFile(std::string_view name, uint8_t attr, bool exclusive, ui
   Resolved r;
   DosError error = Resolve(name, r);
   if (error != DosError::kNone) return error;
-  auto file = std::make_unique<OpenFile>();
+  auto file = std::make_shared<OpenFile>();
   file->mode = AccessMode::kReadWrite;
   file->drive = r.drive;
   if (r.device) {
@@ -221,7 +221,7 @@ DosError Dos::Open(std::string_view name, AccessMode mode, uint16_t& handle) {
   Resolved r;
   DosError error = Resolve(name, r);
   if (error != DosError::kNone) return error;
-  auto file = std::make_unique<OpenFile>();
+  auto file = std::make_shared<OpenFile>();
   file->mode = mode;
   file->drive = r.drive;
   if (r.device) {
@@ -244,7 +244,8 @@ DosError Dos::Close(uint16_t handle) {
   if (DosError e = HandleAt(handle, file); e != DosError::kNone) return e;
   // A failed close still releases the handle, as the host's does.
   const DosError hooked = file->device ? DosError::kNone : Hooked(FileCall::kClose);
-  if (file->fd >= 0) ::close(file->fd);
+  // A handle a child inherited closes for the child only.
+  if (file->fd >= 0 && handles_[handle].use_count() == 1) ::close(file->fd);
   handles_[handle].reset();
   return hooked;
 }

@@ -9,6 +9,11 @@
 // "terminate" service: exit procedures run, then the run is over) or Abort (the host ends
 // the run at once, e.g. an exhausted input script). Both unwind to RunProgram and are the
 // only non-local exits in the system.
+//
+// Runs nest: DOS's EXEC runs a child with RunProgram while the parent's run waits; the
+// child is the current run until it ends, and a Halt ends only the child. The caller of a
+// nested run passes an aborted outcome on (Dos::Exec ends the parent with Abort), so that
+// an Abort ends the whole session.
 
 #include <functional>
 #include <memory>
