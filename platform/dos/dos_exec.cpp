@@ -115,8 +115,8 @@ DosError Dos::Exec(std::string_view name, std::string_view tail, const Environme
   }
 
   Memory& memory = machine_.memory();
-  memory.WriteBlock(env_at, std::span(reinterpret_cast<const uint8_t*>(env_block.data()),
-                                      env_block.size()));
+  memory.WriteBlock(
+      env_at, std::span(reinterpret_cast<const uint8_t*>(env_block.data()), env_block.size()));
   const uint16_t psp = static_cast<uint16_t>(psp_at / kParagraph);
   memory.Fill(psp_at, 0, kPrefixBytes);
   memory.Write8(psp_at, 0xCD);  // INT 20h

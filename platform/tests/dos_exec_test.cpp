@@ -39,8 +39,8 @@ TEST_F(DosExecTest, ResultsTable) {
     uint16_t exit_word;  // 4Dh: AH type, AL code
   };
   const Case cases[] = {
-      {"returns its code", "CHILD.EXE", Dos::kDefaultImageBytes, [] { return 7; },
-       DosError::kNone, 0x0007},
+      {"returns its code", "CHILD.EXE", Dos::kDefaultImageBytes, [] { return 7; }, DosError::kNone,
+       0x0007},
       {"ends through 4Ch", "c:\\child.exe", Dos::kDefaultImageBytes,
        [] {
          Regs r;
@@ -53,8 +53,8 @@ TEST_F(DosExecTest, ResultsTable) {
        DosError::kNone, 0x00FF},
       {"missing file", "NONE.EXE", Dos::kDefaultImageBytes, [] { return 0; },
        DosError::kFileNotFound, 0},
-      {"missing directory", "C:\\NODIR\\CHILD.EXE", Dos::kDefaultImageBytes,
-       [] { return 0; }, DosError::kPathNotFound, 0},
+      {"missing directory", "C:\\NODIR\\CHILD.EXE", Dos::kDefaultImageBytes, [] { return 0; },
+       DosError::kPathNotFound, 0},
       {"file with no program", "OTHER.COM", Dos::kDefaultImageBytes, [] { return 0; },
        DosError::kInvalidFormat, 0},
       {"image larger than free memory", "CHILD.EXE", 600 * 1024, [] { return 0; },
