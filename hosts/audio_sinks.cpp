@@ -115,9 +115,24 @@ bool WavAudioSink::Close() {
   return !failed_;
 }
 
+void DeferredAudioSink::Write(std::span<const int16_t> interleaved_stereo) {
+  if (!sink_) {
+    if (tried_) return;
+    if (std::all_of(interleaved_stereo.begin(), interleaved_stereo.end(),
+                    [](int16_t s) { return s == 0; })) {
+      return;
+    }
+    tried_ = true;
+    sink_ = open_();
+    if (!sink_) return;
+  }
+  sink_->Write(interleaved_stereo);
+}
+
 std::unique_ptr<platform::AudioSink> OpenAudioSink(std::string_view setting, std::string& error) {
   if (setting == "null") return std::make_unique<NullAudioSink>();
   if (setting == "host") {
+    if (!LoadHostSound(error)) return nullptr;
     std::string why;  // no sound device is no error: the program runs silent
     if (auto sink = OpenHostAudioSink(why)) return sink;
     return std::make_unique<NullAudioSink>();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -25,9 +26,33 @@ class NullAudioSink : public platform::AudioSink {
 // enough to keep the sound close behind emulated time.
 constexpr int kRealTimeChunkFrames = platform::kAudioRateHz / 100;
 
+// Loads what host sound needs (SDL2); false and a one-line reason when this system or
+// build has none. A host with it may still have no sound device.
+bool LoadHostSound(std::string& error);
 // The host's sound device; nullptr and the reason when none can be opened
 // (sdl_audio_sink.cpp, or its stand-in in a build without SDL2).
 std::unique_ptr<platform::AudioSink> OpenHostAudioSink(std::string& error);
+
+// A sink opened by the first frames that are not silence: a run that never sounds never
+// loads or opens host sound (SDL2 and its sound servers' clients would be most of a short
+// run's start-up). Before that, and for good when the opening gives no sink, it discards.
+class DeferredAudioSink : public platform::AudioSink {
+ public:
+  using Opener = std::function<std::unique_ptr<platform::AudioSink>()>;
+  explicit DeferredAudioSink(Opener open) : open_(std::move(open)) {}
+
+  void Write(std::span<const int16_t> interleaved_stereo) override;
+  // Once the opening has failed, the mixer need not render for it.
+  bool Discards() const override { return tried_ && !sink_; }
+  int64_t MaxIdleNs() const override { return sink_ ? sink_->MaxIdleNs() : INT64_MAX; }
+
+  bool opened() const { return sink_ != nullptr; }
+
+ private:
+  Opener open_;
+  std::unique_ptr<platform::AudioSink> sink_;
+  bool tried_ = false;
+};
 
 // Writes frames as they come (each block reaches the file at once); the RIFF and data
 // sizes in the header are fixed up by Close() (or the destructor), so a file closed in
@@ -63,9 +88,10 @@ class WavAudioSink : public platform::AudioSink {
 // async-signal-safe calls: for a signal or a crash that ends the process, and exit().
 void FinishWaveFiles();
 
-// Opens the sink an SNX_AUDIO value names: "null", "host" or "wav:PATH". An unknown value
-// or a file that cannot be created gives nullptr and a one-line reason in error, which
-// the caller prefixes with the variable's name.
+// Opens the sink an SNX_AUDIO value names: "null", "host" or "wav:PATH". An unknown value,
+// host sound without SDL2, or a file that cannot be created gives nullptr and a one-line
+// reason in error, which the caller prefixes with the variable's name. A host without a
+// sound device gets the null sink.
 std::unique_ptr<platform::AudioSink> OpenAudioSink(std::string_view setting, std::string& error);
 
 }  // namespace hosts

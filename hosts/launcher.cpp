@@ -105,8 +105,17 @@ int LaunchProgram(int argc, char** argv, const ProgramMain& main, char start_dri
       break;
   }
   // Opened after the window, so that a window that cannot open leaves no sound file behind.
-  audio = OpenAudioSink(AudioSetting(settings), error);
-  if (!audio) return BadSetting("SNX_AUDIO: " + error);
+  if (settings.audio == AudioKind::kHost && !settings.audio_chosen) {
+    // Host sound by default: loaded with the first sound, so a run that makes none starts
+    // without it, and silent where the host has none.
+    audio = std::make_unique<DeferredAudioSink>([] {
+      std::string why;
+      return OpenHostAudioSink(why);
+    });
+  } else {
+    audio = OpenAudioSink(AudioSetting(settings), error);
+    if (!audio) return BadSetting("SNX_AUDIO: " + error);
+  }
   machine.SetDisplay(display.get());
   machine.SetAudio(audio.get());
   if (settings.audio == AudioKind::kHost) {

@@ -1,6 +1,5 @@
 #include "hosts/sdl_audio_sink.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "hosts/audio_sinks.h"
+#include "hosts/sdl_library.h"
 
 namespace hosts {
 
@@ -38,9 +38,11 @@ class QuietStderr {
 }  // namespace
 
 std::unique_ptr<SdlAudioSink> SdlAudioSink::Open(std::string& error) {
+  const SdlLibrary* sdl = LoadSdl(error);
+  if (!sdl) return nullptr;
   QuietStderr quiet;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = std::string("no sound: ") + SDL_GetError();
+  if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = std::string("no sound: ") + sdl->GetError();
     return nullptr;
   }
   SDL_AudioSpec want{};
@@ -49,31 +51,31 @@ std::unique_ptr<SdlAudioSink> SdlAudioSink::Open(std::string& error) {
   want.channels = 2;
   want.samples = kDeviceFrames;
   SDL_AudioSpec have{};
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  const SDL_AudioDeviceID device = sdl->OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) {
-    error = std::string("no sound device: ") + SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    error = std::string("no sound device: ") + sdl->GetError();
+    sdl->QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  SDL_PauseAudioDevice(device, 0);
-  return std::unique_ptr<SdlAudioSink>(new SdlAudioSink(device));
+  sdl->PauseAudioDevice(device, 0);
+  return std::unique_ptr<SdlAudioSink>(new SdlAudioSink(*sdl, device));
 }
 
 SdlAudioSink::~SdlAudioSink() {
-  SDL_CloseAudioDevice(device_);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl_->CloseAudioDevice(device_);
+  sdl_->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 int64_t SdlAudioSink::MaxIdleNs() const {
-  if (SDL_GetQueuedAudioSize(device_) == 0) return INT64_MAX;
+  if (sdl_->GetQueuedAudioSize(device_) == 0) return INT64_MAX;
   return int64_t{kDeviceFrames} * 1'000'000'000 / platform::kAudioRateHz;
 }
 
 void SdlAudioSink::Write(std::span<const int16_t> interleaved_stereo) {
-  uint32_t queued = SDL_GetQueuedAudioSize(device_) / kBytesPerFrame;
+  uint32_t queued = sdl_->GetQueuedAudioSize(device_) / kBytesPerFrame;
   if (queued == 0) {
     static const std::vector<int16_t> silence(2 * kPrimeFrames, 0);
-    SDL_QueueAudio(device_, silence.data(), static_cast<uint32_t>(silence.size() * 2));
+    sdl_->QueueAudio(device_, silence.data(), static_cast<uint32_t>(silence.size() * 2));
     queued = kPrimeFrames;
   }
   const size_t frames = interleaved_stereo.size() / 2;
@@ -83,7 +85,13 @@ void SdlAudioSink::Write(std::span<const int16_t> interleaved_stereo) {
   if (take == 0) return;
   // Emulated time ran ahead of the device: the newest frames are the ones to hear.
   const auto kept = interleaved_stereo.last(take * 2);
-  SDL_QueueAudio(device_, kept.data(), static_cast<uint32_t>(take * kBytesPerFrame));
+  sdl_->QueueAudio(device_, kept.data(), static_cast<uint32_t>(take * kBytesPerFrame));
+}
+
+bool LoadHostSound(std::string& error) {
+  if (LoadSdl(error)) return true;
+  error = "host " + error;
+  return false;
 }
 
 std::unique_ptr<platform::AudioSink> OpenHostAudioSink(std::string& error) {

@@ -1,5 +1,5 @@
 #pragma once
-// The host's sound device through SDL2's audio queue: 44100 Hz 16-bit stereo, as the
+// The host's sound device through SDL2's audio queue (SDL2 loaded by the first Open): 44100 Hz 16-bit stereo, as the
 // machine's mixer makes it.
 //
 // Latency is kept short and bounded: the mixer hands over about every 10 ms (the
@@ -17,6 +17,8 @@
 #include "platform/machine/host.h"
 
 namespace hosts {
+
+struct SdlLibrary;
 
 class SdlAudioSink : public platform::AudioSink {
  public:
@@ -38,8 +40,9 @@ class SdlAudioSink : public platform::AudioSink {
   uint64_t frames_dropped() const { return frames_dropped_; }
 
  private:
-  explicit SdlAudioSink(uint32_t device) : device_(device) {}
+  SdlAudioSink(const SdlLibrary& sdl, uint32_t device) : sdl_(&sdl), device_(device) {}
 
+  const SdlLibrary* sdl_;
   uint32_t device_;
   uint64_t frames_dropped_ = 0;
 };

@@ -1,15 +1,15 @@
 #include "hosts/sdl_display.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <vector>
 
 #include "hosts/host_keys.h"
 #include "hosts/picture_scaler.h"
 #include "hosts/sdl_keys.h"
+#include "hosts/sdl_library.h"
 #include "platform/machine/machine.h"
 #include "platform/video/video_output.h"
 
@@ -32,6 +32,8 @@ class SdlWindow {
   // rendered while the video output's change count stays and no blink is due.
   void Show(const platform::VideoOutput& video, int64_t now_ns);
   int64_t next_blink_ns() const { return next_blink_ns_; }
+  // Sleeps until a window event arrives or `ms` milliseconds have passed.
+  void WaitForEvent(int ms) { sdl_->WaitEventTimeout(nullptr, ms); }
 
   std::deque<InputEvent> events;
   static constexpr size_t kMaxEvents = 256;
@@ -48,6 +50,7 @@ class SdlWindow {
   // full) into the window surface and shows them.
   void Draw(SDL_Surface* surface, const Box& box, bool full, int first, int last);
 
+  const SdlLibrary* sdl_ = nullptr;  // set once the library is loaded
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // the window's, as last drawn into
   std::vector<uint32_t> staging_;   // for window surfaces of another pixel format
@@ -64,18 +67,14 @@ class SdlWindow {
 };
 
 SdlWindow::~SdlWindow() {
-  if (window_) SDL_DestroyWindow(window_);
-  if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!sdl_) return;
+  if (window_) sdl_->DestroyWindow(window_);
+  if (video_started_) sdl_->QuitSubSystem(SDL_INIT_VIDEO);
   // The last user of SDL also lets go of what it set up besides (its session bus link).
-  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  if (sdl_->WasInit(SDL_INIT_EVERYTHING) == 0) sdl_->Quit();
 }
 
 bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
-  // The launcher's terminal session owns the signals.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // The window system's own framebuffer (shared memory on X11) rather than a hidden 3D
-  // renderer: the pixels arrive as drawn, and without a GPU it is several times faster.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Without a graphical session SDL would settle for a driver that shows nothing; a chosen
   // SDL_VIDEODRIVER (the tests' dummy driver) is taken as it is.
   auto set = [](const char* name) {
@@ -86,8 +85,18 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     error = "SNX_DISPLAY: sdl needs a graphical session (DISPLAY and WAYLAND_DISPLAY are not set)";
     return false;
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("SNX_DISPLAY: sdl cannot open a window: ") + SDL_GetError();
+  sdl_ = LoadSdl(error);
+  if (!sdl_) {
+    error = "SNX_DISPLAY: sdl " + error;
+    return false;
+  }
+  // The launcher's terminal session owns the signals.
+  sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window system's own framebuffer (shared memory on X11) rather than a hidden 3D
+  // renderer: the pixels arrive as drawn, and without a GPU it is several times faster.
+  sdl_->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (sdl_->InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("SNX_DISPLAY: sdl cannot open a window: ") + sdl_->GetError();
     return false;
   }
   video_started_ = true;
@@ -96,7 +105,7 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     w = 640;
     h = 480;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    if (sdl_->GetDisplayUsableBounds(0, &usable) == 0) {
       for (int k : {3, 2}) {
         if (640 * k <= usable.w * 9 / 10 && 480 * k <= usable.h * 9 / 10) {
           w = 640 * k;
@@ -108,12 +117,12 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
   }
   int x = options.x >= 0 ? options.x : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
   int y = options.y >= 0 ? options.y : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
-  window_ = SDL_CreateWindow("Sonaxis", x, y, w, h, SDL_WINDOW_RESIZABLE);
-  if (!window_ || !SDL_GetWindowSurface(window_)) {
-    error = std::string("SNX_DISPLAY: sdl cannot open a window: ") + SDL_GetError();
+  window_ = sdl_->CreateWindow("Sonaxis", x, y, w, h, SDL_WINDOW_RESIZABLE);
+  if (!window_ || !sdl_->GetWindowSurface(window_)) {
+    error = std::string("SNX_DISPLAY: sdl cannot open a window: ") + sdl_->GetError();
     return false;
   }
-  SDL_StartTextInput();
+  sdl_->StartTextInput();
   return true;
 }
 
@@ -134,8 +143,8 @@ void SdlWindow::Key(const SDL_KeyboardEvent& e) {
   uint16_t mod = e.keysym.mod;
   if (e.keysym.sym == SDLK_RETURN && (mod & KMOD_ALT)) {
     if (!e.repeat) {
-      bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      bool full = (sdl_->GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+      sdl_->SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
       redraw_ = true;
     }
     return;
@@ -186,7 +195,7 @@ void SdlWindow::Mouse(InputEvent::Kind kind, int x, int y, uint8_t sdl_button) {
 
 void SdlWindow::Pump() {
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (sdl_->PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
         if (!quit_sent_) {
@@ -206,7 +215,7 @@ void SdlWindow::Pump() {
         Key(e.key);
         break;
       case SDL_TEXTINPUT:
-        if (!SdlSuppressesText(static_cast<uint16_t>(SDL_GetModState()))) {
+        if (!SdlSuppressesText(static_cast<uint16_t>(sdl_->GetModState()))) {
           for (uint16_t word : SdlTextKeyWords(e.text.text)) {
             InputEvent k;
             k.kind = InputEvent::Kind::kKey;
@@ -233,7 +242,7 @@ void SdlWindow::Pump() {
 void SdlWindow::Show(const platform::VideoOutput& video, int64_t now_ns) {
   uint64_t changes = video.ChangeCount();
   if (!redraw_ && changes != 0 && changes == shown_changes_ && now_ns < next_blink_ns_) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
+  SDL_Surface* surface = sdl_->GetWindowSurface(window_);  // a new one after a resize
   if (!surface) return;
   if (!redraw_ && changes != 0 && changes == shown_changes_ && text_ && surface == surface_ &&
       ShowCursorBlink(video, now_ns)) {
@@ -290,8 +299,8 @@ void SdlWindow::Draw(SDL_Surface* surface, const Box& box, bool full, int first,
   if (y_begin >= y_end && !full) return;
   uint32_t format = surface->format->format;
   bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  if (full) SDL_memset(surface->pixels, 0, static_cast<size_t>(surface->pitch) * surface->h);
+  if (SDL_MUSTLOCK(surface) && sdl_->LockSurface(surface) != 0) return;
+  if (full) std::memset(surface->pixels, 0, static_cast<size_t>(surface->pitch) * surface->h);
   auto* base = static_cast<uint8_t*>(surface->pixels);
   if (direct) {
     auto* origin = reinterpret_cast<uint32_t*>(base + int64_t{box.y} * surface->pitch) + box.x;
@@ -307,17 +316,17 @@ void SdlWindow::Draw(SDL_Surface* surface, const Box& box, bool full, int first,
     staging_.resize(static_cast<size_t>(box.w) * box.h);
     ScalePicture(view_, staging_.data(), box.w, box.h, box.w, y_begin, y_end);
     int bytes = surface->format->BytesPerPixel;
-    SDL_ConvertPixels(box.w, y_end - y_begin, SDL_PIXELFORMAT_RGB888,
+    sdl_->ConvertPixels(box.w, y_end - y_begin, SDL_PIXELFORMAT_RGB888,
                       &staging_[static_cast<size_t>(y_begin) * box.w], box.w * 4, format,
                       base + int64_t{box.y + y_begin} * surface->pitch + box.x * bytes,
                       surface->pitch);
   }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (SDL_MUSTLOCK(surface)) sdl_->UnlockSurface(surface);
   if (full) {
-    SDL_UpdateWindowSurface(window_);
+    sdl_->UpdateWindowSurface(window_);
   } else {
     SDL_Rect band{box.x, box.y + y_begin, box.w, y_end - y_begin};
-    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+    sdl_->UpdateWindowSurfaceRects(window_, &band, 1);
   }
 }
 
@@ -357,7 +366,7 @@ class SdlInput : public platform::InputSource {
     window_->Pump();
     if (!window_->events.empty() || timeout_ns <= 0) return;
     int64_t ms = std::clamp<int64_t>((timeout_ns + 999'999) / 1'000'000, 1, 1000);
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+    window_->WaitForEvent(static_cast<int>(ms));
   }
 
  private:

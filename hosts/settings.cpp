@@ -181,6 +181,7 @@ bool Parse(const EnvLookup& env, bool stdout_is_terminal, LaunchSettings& settin
   }
 
   if (auto v = get("SNX_AUDIO")) {
+    s.audio_chosen = true;
     if (*v == "host") {
       s.audio = AudioKind::kHost;
     } else if (*v == "null") {

@@ -32,6 +32,7 @@ struct LaunchSettings {
   std::filesystem::path screen_out;  // empty: none
   std::filesystem::path snapshots;   // empty: none
   AudioKind audio = AudioKind::kNull;
+  bool audio_chosen = false;  // SNX_AUDIO given; else host sound only if there is any
   std::filesystem::path wav_path;
   std::vector<std::pair<char, std::filesystem::path>> drives;  // letter A-Z, directory
   // A: and B: may hold a set of diskettes: several directories separated by commas.
