@@ -178,5 +178,43 @@ TEST(HostAudioSink, NoSoundDeviceIsSilenceNotAnError) {
   sink->Write(frames);
 }
 
+// Host sound by default opens with the first frames that are not silence, and once: a
+// failed opening is not retried on every chunk, and the mixer then renders nothing.
+TEST(DeferredAudioSink, OpensWithTheFirstSoundOnce) {
+  struct Recorder : platform::AudioSink {
+    std::vector<int16_t> got;
+    void Write(std::span<const int16_t> s) override { got.insert(got.end(), s.begin(), s.end()); }
+    int64_t MaxIdleNs() const override { return 1234; }
+  };
+  const std::vector<int16_t> silence(8, 0), sound = {0, 0, 5, -5};
+  int opened = 0;
+  Recorder* device = nullptr;
+  DeferredAudioSink sink([&]() -> std::unique_ptr<platform::AudioSink> {
+    ++opened;
+    auto r = std::make_unique<Recorder>();
+    device = r.get();
+    return r;
+  });
+  sink.Write(silence);
+  EXPECT_EQ(opened, 0);
+  EXPECT_FALSE(sink.Discards());
+  EXPECT_EQ(sink.MaxIdleNs(), INT64_MAX);
+  sink.Write(sound);
+  sink.Write(silence);
+  ASSERT_EQ(opened, 1);
+  EXPECT_EQ(device->got, (std::vector<int16_t>{0, 0, 5, -5, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(sink.MaxIdleNs(), 1234);
+
+  int tries = 0;
+  DeferredAudioSink none([&]() -> std::unique_ptr<platform::AudioSink> {
+    ++tries;
+    return nullptr;
+  });
+  none.Write(sound);
+  none.Write(sound);
+  EXPECT_EQ(tries, 1);
+  EXPECT_TRUE(none.Discards());
+}
+
 }  // namespace
 }  // namespace hosts

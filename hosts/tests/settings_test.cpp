@@ -31,6 +31,7 @@ TEST(Settings, DefaultsFollowTheDisplay) {
   EXPECT_EQ(s.display, DisplayKind::kTerminal);
   EXPECT_EQ(s.clock, platform::ClockMode::kReal);
   EXPECT_EQ(s.audio, AudioKind::kHost);
+  EXPECT_FALSE(s.audio_chosen) << "host sound by default: opened only if the run sounds";
   EXPECT_FALSE(s.has_script);
 
   ASSERT_TRUE(Parse({}, s, error, /*tty=*/false));
@@ -42,6 +43,7 @@ TEST(Settings, DefaultsFollowTheDisplay) {
                     error, true));
   EXPECT_EQ(s.clock, platform::ClockMode::kReal);
   EXPECT_EQ(s.audio, AudioKind::kHost);
+  EXPECT_TRUE(s.audio_chosen);
 
   // An empty value is unset, but an empty script is a script.
   ASSERT_TRUE(Parse({{"SNX_DISPLAY", ""}, {"SNX_KEYS", ""}}, s, error, true));

@@ -6,7 +6,10 @@
 #include <png.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -241,6 +244,47 @@ TEST(WindowOpen, WithoutAGraphicalSessionItSaysSo) {
             "SNX_DISPLAY: sdl needs a graphical session (DISPLAY and WAYLAND_DISPLAY are not "
             "set)\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "run.wav"));
+}
+
+// Where SDL2 cannot be loaded (a file that is no library, a library without SDL's
+// functions) the window and host sound are refused like any setting that cannot be
+// honoured: one line, status 64, and no crash. A run that uses neither never loads it.
+TEST(WindowOpen, WithoutAUsableSdlLibraryTheSettingIsRefused) {
+  platform::testing::TempDir dir;
+  const std::filesystem::path library = dir / "libSDL2-2.0.so.0";
+  const std::string empty_file, no_functions = SNX_SDL_STAND_IN;
+  for (const std::string& fixture : {empty_file, no_functions}) {
+    std::filesystem::remove(library);
+    if (fixture.empty()) {
+      std::ofstream{library};
+    } else {
+      std::filesystem::copy_file(fixture, library);
+    }
+    struct Setting {
+      const char* display;
+      const char* audio;
+      const char* line;
+    };
+    for (const Setting& s : {Setting{"sdl", "null", "SNX_DISPLAY: sdl cannot load SDL2: "},
+                             Setting{"headless", "host", "SNX_AUDIO: host cannot load SDL2: "},
+                             Setting{"headless", "null", nullptr}}) {
+      auto r = testing::RunChild(SNX_LAUNCH_PROBE, {},
+                                 {{"LD_LIBRARY_PATH", dir.path().string()},
+                                  {"SDL_VIDEODRIVER", "dummy"},
+                                  {"SNX_DISPLAY", s.display},
+                                  {"SNX_AUDIO", s.audio},
+                                  {"SNX_KEYS", "Esc"}});
+      SCOPED_TRACE(std::string(s.display) + " " + s.audio + " with " +
+                   (fixture.empty() ? "an empty file" : fixture));
+      if (!s.line) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        continue;
+      }
+      EXPECT_EQ(r.status, 64);
+      EXPECT_EQ(r.err.rfind(s.line, 0), 0u) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+  }
 }
 
 // --- snapshots --------------------------------------------------------------------------
