@@ -1,6 +1,6 @@
 #pragma once
-// The host's sound device through SDL2's audio queue (SDL2 loaded by the first Open): 44100 Hz 16-bit stereo, as the
-// machine's mixer makes it.
+// The host's sound device through SDL2's audio queue (SDL2 loaded by the first Open): 44100 Hz
+// 16-bit stereo, as the machine's mixer makes it.
 //
 // Latency is kept short and bounded: the mixer hands over about every 10 ms (the
 // launcher sets its chunk to kRealTimeChunkFrames), the queue is primed with kPrimeFrames of

@@ -317,9 +317,9 @@ void SdlWindow::Draw(SDL_Surface* surface, const Box& box, bool full, int first,
     ScalePicture(view_, staging_.data(), box.w, box.h, box.w, y_begin, y_end);
     int bytes = surface->format->BytesPerPixel;
     sdl_->ConvertPixels(box.w, y_end - y_begin, SDL_PIXELFORMAT_RGB888,
-                      &staging_[static_cast<size_t>(y_begin) * box.w], box.w * 4, format,
-                      base + int64_t{box.y + y_begin} * surface->pitch + box.x * bytes,
-                      surface->pitch);
+                        &staging_[static_cast<size_t>(y_begin) * box.w], box.w * 4, format,
+                        base + int64_t{box.y + y_begin} * surface->pitch + box.x * bytes,
+                        surface->pitch);
   }
   if (SDL_MUSTLOCK(surface)) sdl_->UnlockSurface(surface);
   if (full) {
