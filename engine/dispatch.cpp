@@ -11,6 +11,7 @@
 #include "engine/system_info.h"
 #include "engine/text_viewer.h"
 #include "sound/mixer_panel.h"
+#include "sound/sample_player.h"
 #include "viewers/about_screen.h"
 #include "viewers/bit_page_viewer.h"
 #include "viewers/fli_player.h"
@@ -34,6 +35,18 @@ void Viewer(EngineState& engine) {
   engine.exit_result = View(engine.file_argument);
 }
 
+// Codes "6x" and "7x": the sample player, raw or WAVE by the code's first character.
+void SamplePlayer(EngineState& engine) {
+  sound::SamplePlayerRequest request;
+  request.file_name = engine.file_argument;
+  request.wave = engine.function_code[0] == '7';
+  request.device = engine.settings.device;
+  request.mix_rate_hz = engine.settings.a_freq;
+  request.device_index = engine.settings.device_index;
+  request.read_lines = ReadMessages;
+  engine.exit_result = sound::PlaySampleFile(request);
+}
+
 // In the order the tests run. Handlers join their rows as they are built:
 //   "349" ShowStillImage(FileArgument)      "0" PlayFli              "1" ViewScreenImage
 //   "2" ViewPicture                          "5", "10" ShowTextFile
@@ -48,7 +61,7 @@ constexpr DispatchRow kTable[] = {
     {kEquals, "2", Viewer<viewers::ViewPicture>},
     {kEquals, "5", TextViewer},
     {kEquals, "10", TextViewer},
-    {kFirstCharacterIn, "67", nullptr},
+    {kFirstCharacterIn, "67", SamplePlayer},
     {kEquals, "8", Viewer<viewers::ViewBitPage>},
     {kEquals, "11", [](EngineState&) { ChoosePlayingMode(); }},
     {kEquals, "12", [](EngineState& engine) { engine.exit_result = sound::RunMixerPanel(); }},

@@ -185,6 +185,15 @@ bool ProbeSbFamily(SoundCard& card, uint8_t low, uint8_t high) {
 
 }  // namespace
 
+uint8_t detail::Sb16HighDma(uint16_t port) {
+  SoundCard probe;
+  probe.port = port;
+  probe.high_dma = 5;
+  ReadSb16Setup(probe);
+  ReadBlaster(probe);
+  return probe.high_dma;
+}
+
 // The Aria answers at 290h-2A0h: its status port (base + 2) reads with the top bits clear
 // and a write to the control port (base + 4) reads back. A floating bus fails both.
 bool ProbeAria(SoundCard& card) {

@@ -103,7 +103,12 @@ int KitInitDetect(uint32_t rate_hz, uint16_t buffer_bytes, uint16_t /*flags*/) {
 
 int KitInitWithCard(const SoundCard& card, uint32_t rate_hz, uint16_t buffer_bytes,
                     uint16_t /*flags*/) {
-  return Open(card, rate_hz, buffer_bytes);
+  // A caller's record names one DMA channel; a 16 plays its 16-bit sound on the high one.
+  SoundCard given = card;
+  if (given.type == kCardSoundBlaster16 && (given.high_dma < 5 || given.high_dma > 7)) {
+    given.high_dma = detail::Sb16HighDma(given.port);
+  }
+  return Open(given, rate_hz, buffer_bytes);
 }
 
 const SoundCard& KitCard() {

@@ -51,6 +51,9 @@ KitState& Kit();
 bool ResetDsp(uint16_t port);
 bool DspVersion(uint16_t port, uint8_t& major, uint8_t& minor);
 bool DspWrite(uint16_t port, uint8_t value);
+// The 16-bit channel of the 16 at `port`: the one its mixer (81h) or BLASTER's H names,
+// else 5.
+uint8_t Sb16HighDma(uint16_t port);
 // The line the DSP at `port` interrupts on, found by having it raise one (0: none).
 uint8_t FindDspIrq(uint16_t port);
 
