@@ -15,6 +15,7 @@
 #include "engine/messages.h"
 #include "rtl/system.h"
 #include "sound/device_chooser.h"
+#include "sound/kit/kit.h"
 #include "sound/mixer_panel.h"
 #include "sound/output_devices.h"
 #include "toolkit/cell_table.h"
@@ -39,6 +40,9 @@ constexpr int32_t kFirstSbLine = 200;
 constexpr int kSbItemWidth = 25;
 constexpr int kSbListWidth = 18;
 enum SbItem : int { kSbPort = 1, kSbIrq, kSbDma, kSbAutodetect, kSbBlaster };
+
+constexpr uint32_t kAutodetectRateHz = 22000;
+constexpr uint16_t kKitBufferBytes = 2048;
 
 constexpr int32_t kFirstCardLine = 140;
 constexpr std::size_t kMaxBlaster = 80;
@@ -97,6 +101,25 @@ BlasterValues ParseBlaster(std::string_view text) {
   return v;
 }
 
+namespace {
+
+// The kit's detection fills its card record; port, line and channel go into the settings,
+// and the driver and timer it opened are shut again. A machine without a card leaves the
+// settings as they were rather than putting the empty record's zeros into them.
+void AutodetectSoundBlaster(sound::OutputDeviceState& list) {
+  if (kit::KitInitDetect(kAutodetectRateHz, kKitBufferBytes, 0) == 0) {
+    const kit::SoundCard& card = kit::KitCard();
+    list.sb_port = card.port;
+    list.sb_irq = card.irq;
+    list.sb_dma = card.dma;
+  }
+  kit::KitCloseModulePlayer();
+  kit::KitCloseTimer();
+  kit::KitCloseMixer();
+}
+
+}  // namespace
+
 void SoundBlasterSettings(int left) {
   sound::OutputDeviceState& list = sound::DeviceList();
   toolkit::CellTable items;
@@ -113,9 +136,7 @@ void SoundBlasterSettings(int left) {
         lines[3],
         lines[4],
     };
-    for (int i = 1; i <= kSbItems; ++i) {
-      toolkit::SetMenuItem(items, i, texts[i - 1], i == kSbAutodetect);
-    }
+    for (int i = 1; i <= kSbItems; ++i) toolkit::SetMenuItem(items, i, texts[i - 1], false);
     toolkit::SetColors(0x1E1C1E07, 0x707017, 0);
     const uint8_t chosen = toolkit::RunPickList(items, kSbItems, current);
     if (chosen == toolkit::kPickLeft || chosen == toolkit::kPickCancelled) break;
@@ -132,6 +153,9 @@ void SoundBlasterSettings(int left) {
         break;
       case kSbDma:
         list.sb_dma = static_cast<uint16_t>((list.sb_dma + 1) % 4);
+        break;
+      case kSbAutodetect:
+        AutodetectSoundBlaster(list);
         break;
       case kSbBlaster: {
         const BlasterValues v = ParseBlaster(common::Cut(rtl::GetEnv("BLASTER"), kMaxBlaster));

@@ -6,9 +6,8 @@
 //     Arguments: 2 and 3 the widths of the titles left of the menu (their sum mod 256 is
 //     the left position), 4 the width of its own title, 5 and 6 the results for Left and
 //     Right.
-//   - SoundBlasterSettings: port, interrupt line and DMA channel stepped by Enter, or taken
-//     from the BLASTER variable. Its Autodetect item needs the sound kit's card detection
-//     and is shown disabled until the kit provides it.
+//   - SoundBlasterSettings: port, interrupt line and DMA channel stepped by Enter, found by
+//     the sound kit's card detection (Autodetect), or taken from the BLASTER variable.
 //   - the output device chooser's task (code "18"): the six further cards from message
 //     lines 140 to 151, the choice into Device, the configuration written.
 

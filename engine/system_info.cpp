@@ -11,6 +11,7 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/run.h"
 #include "rtl/system.h"
+#include "sound/kit/kit.h"
 #include "toolkit/input.h"
 #include "toolkit/screen.h"
 #include "toolkit/windows.h"
@@ -30,6 +31,8 @@ using platform::Regs;
 constexpr int kValueColumn = 22;
 constexpr int32_t kFirstLabelLine = 165;
 constexpr int kLabelLines = 16;
+constexpr uint32_t kDetectRateHz = 10000;
+constexpr uint16_t kKitBufferBytes = 2048;
 
 // Character 255 while the screen is up: an arrow, 14 lines from the top down.
 constexpr std::array<uint8_t, 14> kArrowGlyph = {0x00, 0x40, 0x60, 0x70, 0x78, 0x7C, 0x7E,
@@ -73,9 +76,11 @@ std::string MouseText() {
          ", Irq: " + IntToStr(Lo(r.cx));
 }
 
-// The sound kit is not part of this build yet, so no card is ever reported.
+// The kit's detection leaves the card's driver and the timer service open; the screen
+// closes them when it closes.
 std::string SoundCardText() {
-  return "None";
+  if (kit::KitInitDetect(kDetectRateHz, kKitBufferBytes, 0) != 0) return "None";
+  return kit::KitCard().name;
 }
 
 std::string TempDirText() {
@@ -221,6 +226,8 @@ void ShowSystemInfo() {
   viewers::GraphicsMode().saved_screen = std::move(first_copy);
   viewers::GraphicsMode().saved_screen_charge = std::move(first_charge);
   viewers::RestoreTextScreen();
+  kit::KitCloseMixer();
+  kit::KitCloseTimer();
 }
 
 }  // namespace engine

@@ -156,7 +156,29 @@ TEST(SoundBlasterSettings, ShowsItsItemsAndKeepsOpenOnRight) {
   EXPECT_EQ(s.Chars(49, 10, 18), "DMA Channel      1");
   EXPECT_EQ(s.Chars(49, 12, 16), "BLASTER variable");
   EXPECT_EQ(s.Attr(49, 8), 0x70);   // Right: the highlight back on item 1
-  EXPECT_EQ(s.Attr(49, 11), 0x17);  // Autodetect waits for the sound kit
+  EXPECT_EQ(s.Attr(50, 11), 0x1E);  // Autodetect enabled
+}
+
+TEST(SoundBlasterSettings, AutodetectTakesTheMachinesCard) {
+  struct Case {
+    const char* profile;
+    const char* port;
+    const char* irq;
+    const char* dma;
+  };
+  const Case cases[] = {
+      {"sound=sb16:240:7:1:5", "576", "7", "1"},
+      {"sound=sbpro:220:5:1", "544", "5", "1"},
+      {"sound=none", "528", "2", "0"},  // nothing found: the settings stay
+  };
+  for (const Case& c : cases) {
+    EngineSession s(c.profile);
+    s.WriteConfig({"SBPort=528", "SBIrq=2", "SBDMA=0"});
+    EXPECT_EQ(s.Run(kDevices, "Down Down Enter Down Down Down Enter Left Esc"), 0) << c.profile;
+    EXPECT_EQ(s.Config("SBPort"), c.port) << c.profile;
+    EXPECT_EQ(s.Config("SBIrq"), c.irq) << c.profile;
+    EXPECT_EQ(s.Config("SBDMA"), c.dma) << c.profile;
+  }
 }
 
 TEST(SoundBlasterSettings, TakesTheBlasterVariable) {

@@ -65,7 +65,9 @@ TEST(SystemInfo, ShowsTheFactsOfTheConfiguredMachine) {
       {"video=ega", 15, "EGA (256k)"},
       {"video=ega", 16, "Unknown"},
       {"video=mcga", 15, "MCGA (64k)"},
-      {"", 18, "None"},
+      {"", 18, "SoundBlaster 16"},
+      {"sound=sbpro:240:7:1", 18, "SoundBlaster Pro"},
+      {"sound=none", 18, "None"},
       {"", 20, "(0 bytes free)"},  // TMP unset: an empty directory, then " (0 bytes free)"
   };
   for (const Case& c : cases) {
