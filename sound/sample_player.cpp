@@ -214,10 +214,11 @@ void WaitForKeyOrTick() {
 
 // --- a note ---------------------------------------------------------------------------
 
-void PlayNote(common::LargeBuffer& store, const PianoState& state, const PianoAction& action) {
+// `length` is the sample's: an XMS store may be a byte longer.
+void PlayNote(common::LargeBuffer& store, uint32_t length, const PianoState& state,
+              const PianoAction& action) {
   MarkKey(action.note_key, true);
   PlayerRunState& run = PlayerRun();
-  const auto length = static_cast<uint32_t>(store.size);
   for (uint32_t at = 0; at < length;) {
     const uint32_t size = std::min(kNoteChunkBytes, length - at);
     Chunk chunk;
@@ -248,7 +249,7 @@ void PlayNote(common::LargeBuffer& store, const PianoState& state, const PianoAc
   MarkKey(action.note_key, false);
 }
 
-void RunPiano(common::LargeBuffer& store, uint16_t rate_hz) {
+void RunPiano(common::LargeBuffer& store, uint32_t length, uint16_t rate_hz) {
   PianoState state;
   state.note_rate = rate_hz;
   for (;;) {
@@ -260,7 +261,7 @@ void RunPiano(common::LargeBuffer& store, uint16_t rate_hz) {
     const uint16_t key = toolkit::GetKey();
     if (key == toolkit::kKeyEsc) return;
     const PianoAction action = ApplyPianoKey(state, key);
-    if (action.play) PlayNote(store, state, action);
+    if (action.play) PlayNote(store, length, state, action);
   }
 }
 
@@ -375,7 +376,7 @@ uint16_t PlaySampleFile(const SamplePlayerRequest& request) {
   SamplePlayerRequest shown = request;
   shown.file_name = name;
   DrawPlayerScreen(shown);
-  RunPiano(store, data.rate_hz);
+  RunPiano(store, data.length, data.rate_hz);
   toolkit::CloseWindow();
   toolkit::CloseWindow();
   toolkit::DrawTitleBar("Sonaxis");

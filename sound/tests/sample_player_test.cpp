@@ -337,15 +337,22 @@ TEST(SamplePlayer, PlaysTheNoteOfTheKeyOnEachCard) {
     const char* keys;
     double rate;
   };
+  // WAVE files as today's tools write them: a chunk between the format and the data, or a
+  // data length that runs past the file.
+  const std::string list = test::Chunk("LIST", std::string("INFOISFT\5\0\0\0abcde", 17));
+  const std::string fact = test::Chunk("fact", test::Le32(8000));
+  auto wave = [&](uint32_t rate_hz, const std::string& between) {
+    return test::Riff(test::FormatChunk(1, rate_hz, 8) + between + test::Chunk("data", tone));
+  };
+  const std::string past_end =
+      test::Riff(test::FormatChunk(1, 22050, 8)) + "data" + test::Le32(0x7FFFFFFF) + tone;
   const Case cases[] = {
       {"sound=sb:220:5:1", "SoundBlaster", "TONE.RAW", tone, "\"W\"", 9877},
-      {"sound=sb:220:5:1", "SoundBlaster", "TONE.WAV", test::MonoWave(tone, 11025), "Space", 11025},
+      {"sound=sb:220:5:1", "SoundBlaster", "TONE.WAV", wave(11025, list), "Space", 11025},
       {"sound=sbpro:220:5:1", "SoundBlaster Pro", "TONE.RAW", tone, "F7 \"T\"", 6592},
-      {"sound=sbpro:220:5:1", "SoundBlaster Pro", "TONE.WAV", test::MonoWave(tone, 8000), "\"6\"",
-       13969},
+      {"sound=sbpro:220:5:1", "SoundBlaster Pro", "TONE.WAV", wave(8000, fact), "\"6\"", 13969},
       {"sound=sb16:220:5:1:5", "SoundBlaster ASP 16", "TONE.RAW", tone, "Right Right Space", 8820},
-      {"sound=sb16:220:5:1:5", "SoundBlaster ASP 16", "TONE.WAV", test::MonoWave(tone, 22050),
-       "F9 \"Y\"", 29599},
+      {"sound=sb16:220:5:1:5", "SoundBlaster ASP 16", "TONE.WAV", past_end, "F9 \"Y\"", 29599},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.device) + " " + c.file + " " + c.keys);
@@ -387,6 +394,32 @@ TEST(SamplePlayer, MarksTheKeyWhileItsNoteSounds) {
     EXPECT_EQ(after.Play(), kScriptExhausted);
     EXPECT_EQ(after.Cell(c.col, c.row), "\xDB") << c.key;
     EXPECT_EQ(after.Attr(c.col, c.row), c.key_attr) << c.key;
+  }
+}
+
+// Files that hold no sample bytes still show the player, and a note plays nothing.
+TEST(SamplePlayer, AFileWithoutSampleBytesPlaysSilence) {
+  const std::string fmt = test::FormatChunk(1, 11025, 8);
+  struct Case {
+    const char* name;
+    const char* profile;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"shorter than its header", "", test::Riff(fmt).substr(0, 30)},
+      {"empty data chunk", "", test::Riff(fmt + test::Chunk("data", ""))},
+      {"empty raw file, heap", "xms_kb=0;ems_kb=0", ""},
+      {"empty WAVE file", "", ""},
+  };
+  for (const Case& c : cases) {
+    PlayerRun p(c.profile, "SoundBlaster ASP 16",
+                std::string(c.name).starts_with("empty raw") ? "EMPTY.RAW" : "EMPTY.WAV", c.bytes,
+                "\"Q\" wait:300");
+    EXPECT_EQ(p.Play(), kScriptExhausted) << c.name << ": " << p.run.errors();
+    EXPECT_EQ(p.run.Chars(16).substr(3, 1), "\xDB") << c.name;  // Q unmarked: nothing played
+    size_t loud = 0;
+    for (size_t i = 0; i < p.run.Sound().size(); i += 2) loud += std::abs(p.run.Sound()[i]) > 100;
+    EXPECT_EQ(loud, 0u) << c.name;
   }
 }
 
