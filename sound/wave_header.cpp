@@ -33,7 +33,7 @@ WaveData CutToFile(uint64_t offset, uint32_t length, uint32_t file_size, bool fo
 
 WaveHeader ReadWaveHeader(std::span<const uint8_t> head) {
   std::array<uint8_t, kWaveHeaderBytes> bytes{};
-  std::memcpy(bytes.data(), head.data(), std::min<size_t>(head.size(), bytes.size()));
+  std::copy_n(head.begin(), std::min<size_t>(head.size(), bytes.size()), bytes.begin());
   WaveHeader header;
   header.format_length = Le32(&bytes[16]);
   header.channels = Le16(&bytes[22]);
