@@ -259,14 +259,11 @@ void SbDsp::Execute() {
 // --- transfers ----------------------------------------------------------------------------
 
 void SbDsp::StartLegacy(bool auto_init, uint32_t length, bool high_speed) {
-  Start(false, mixer_ && mixer_->stereo(), false, auto_init, length, high_speed);
-  transfer_.legacy = true;
-  transfer_.unit_rate = UnitRate();
-  ScheduleBlockEnd();
+  Start(false, mixer_ && mixer_->stereo(), false, auto_init, length, high_speed, true);
 }
 
 void SbDsp::Start(bool sixteen, bool stereo, bool is_signed, bool auto_init, uint32_t length,
-                  bool high_speed) {
+                  bool high_speed, bool legacy) {
   Stop();
   const int64_t now = machine_.now_ns();
   Transfer t;
@@ -278,9 +275,10 @@ void SbDsp::Start(bool sixteen, bool stereo, bool is_signed, bool auto_init, uin
   t.high_speed = high_speed;
   t.channel = sixteen ? card_.high_dma : card_.dma;
   t.length = std::max<uint32_t>(length, 1);
-  t.base_ns = now;
+  t.legacy = legacy;
   transfer_ = t;
   transfer_.unit_rate = UnitRate();
+  transfer_.base_ns = std::max(now, last_unit_ns_ + kNsPerSecond / transfer_.unit_rate);
   caught_up_ns_ = now;
   ScheduleBlockEnd();
 }
@@ -350,6 +348,7 @@ void SbDsp::CatchUp(int64_t t_ns) {
       t.right_next = false;
     }
   }
+  if (got > 0) last_unit_ns_ = UnitNs(t.done + static_cast<uint32_t>(got) - 1);
   t.done += static_cast<uint32_t>(got);
   if (got < units_.size()) {
     // The channel is masked or finished: the DSP waits and goes on when units come.

@@ -106,7 +106,7 @@ class SbDsp : public Component, public AudioSource {
 
   // Transfers.
   void Start(bool sixteen, bool stereo, bool is_signed, bool auto_init, uint32_t length,
-             bool high_speed = false);
+             bool high_speed = false, bool legacy = false);
   void StartLegacy(bool auto_init, uint32_t length, bool high_speed = false);
   void Rebase(int64_t t_ns);
   void SetRate(uint32_t rate_hz);
@@ -142,6 +142,10 @@ class SbDsp : public Component, public AudioSource {
   Transfer transfer_;
   EventId block_end_event_ = 0;
   int64_t caught_up_ns_ = 0;
+  // When the DAC last took a unit: the sample clock runs on, so a block started at once
+  // after another (a single-cycle restart from the interrupt) takes its first unit one
+  // period after the previous block's last.
+  int64_t last_unit_ns_ = INT64_MIN / 2;
   std::vector<uint16_t> units_;
   HeldSignal signal_;
 

@@ -104,6 +104,50 @@ uint8_t FindDspIrq(uint16_t port) {
   return found;
 }
 
+// The 8-bit channel the DSP at `port` takes its data from: a two-byte single-cycle
+// transfer is offered on each candidate channel at once, and the one that reaches its
+// terminal count is the card's. The transfers read memory only, so their address does not
+// matter (the speaker is off meanwhile). 0xFF when none moved.
+uint8_t FindDspDma(uint16_t port) {
+  auto& pc = platform::Pc();
+  constexpr uint8_t kChannels[] = {1, 3, 0};
+  constexpr uint8_t kPage[] = {0x87, 0x83, 0x81, 0x82};
+  pc.In8(0x08);  // clears the terminal-count bits
+  for (uint8_t ch : kChannels) {
+    pc.Out8(0x0A, static_cast<uint8_t>(4 | ch));
+    pc.Out8(0x0C, 0);
+    pc.Out8(0x0B, static_cast<uint8_t>(0x48 | ch));  // single, read, no auto-init
+    pc.Out8(static_cast<uint16_t>(ch * 2), 0);
+    pc.Out8(static_cast<uint16_t>(ch * 2), 0);
+    pc.Out8(static_cast<uint16_t>(ch * 2 + 1), 1);  // two bytes
+    pc.Out8(static_cast<uint16_t>(ch * 2 + 1), 0);
+    pc.Out8(kPage[ch], 0);
+    pc.Out8(0x0A, ch);
+  }
+  uint8_t found = 0xFF;
+  // 10 000 bytes a second: the two bytes take 200 us.
+  if (DspWrite(port, 0x40) && DspWrite(port, 156) && DspWrite(port, 0x14) && DspWrite(port, 1) &&
+      DspWrite(port, 0)) {
+    for (int i = 0; i < 20 && found == 0xFF; ++i) {
+      pc.Wait(100'000);
+      uint8_t status = pc.In8(0x08);
+      for (uint8_t ch : kChannels) {
+        if (status & (1 << ch)) {
+          found = ch;
+          break;
+        }
+      }
+    }
+  }
+  for (uint8_t ch : kChannels) pc.Out8(0x0A, static_cast<uint8_t>(4 | ch));
+  ResetDsp(port);
+  // The DAC holds the last byte it took: back to silence, or it sounds once the speaker
+  // is on.
+  DspWrite(port, 0x10);
+  DspWrite(port, 0x80);
+  return found;
+}
+
 }  // namespace detail
 
 namespace {
@@ -175,6 +219,10 @@ bool ProbeSbFamily(SoundCard& card, uint8_t low, uint8_t high) {
       found.name = "SoundBlaster";
     }
     if (found.irq == 0) found.irq = detail::FindDspIrq(port);
+    if (major < 4) {
+      uint8_t dma = detail::FindDspDma(port);
+      if (dma != 0xFF) found.dma = dma;
+    }
     ReadBlaster(found);
     if (found.irq == 0) continue;  // a DSP that never interrupts cannot be driven
     card = found;

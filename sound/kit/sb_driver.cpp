@@ -13,7 +13,7 @@ namespace kit::detail {
 namespace {
 
 constexpr uint32_t kMinRing = 256;
-constexpr uint32_t kMaxRing = 32768;
+constexpr uint32_t kMaxRing = 32760;  // twice it still fits one heap block
 
 struct DmaPorts {
   uint16_t address, count, page, mask, mode, flip_flop;
