@@ -97,16 +97,40 @@ void WriteReport(const Options& options, const kit::SoundCard& card, const kit::
   Line("Playing... Press <ESC> to exit");
 }
 
-// Reads keys until Esc; an extended key comes as 0 and then its scan code.
-void WaitForEsc() {
+// The status line: where the song is and how long it has played.
+std::string StatusText(const kit::Module& module, uint32_t start_ticks) {
+  const kit::ModulePlayer& player = kit::KitPlayer();
+  uint32_t seconds = (kit::KitTimerTicks() - start_ticks) / kit::kTimerRateHz;
+  char text[64];
+  std::snprintf(text, sizeof text, "Order %d/%d - Row %02d - %u:%02u", player.order() + 1,
+                int(module.order_count), player.row(), seconds / 60, seconds % 60);
+  return text;
+}
+
+// Reads keys until Esc; an extended key comes as 0 and then its scan code. On a terminal
+// the status line under the report keeps itself up to date meanwhile and is cleared at
+// the end.
+void PlayUntilEsc(const kit::Module& module, bool status_line) {
+  uint32_t start_ticks = kit::KitTimerTicks();
+  std::string shown;
   for (;;) {
+    if (status_line) {
+      std::string text = StatusText(module, start_ticks);
+      if (text != shown) {
+        std::string pad(shown.size() > text.size() ? shown.size() - text.size() : 0, ' ');
+        rtl::WriteOutput("\r" + text + pad);
+        shown = text;
+      }
+      if (!rtl::KeyPressed()) continue;  // the key poll lets time pass until something happens
+    }
     char key = rtl::ReadKey();
     if (key == 0) {
       rtl::ReadKey();
       continue;
     }
-    if (key == 27) return;
+    if (key == 27) break;
   }
+  if (!shown.empty()) rtl::WriteOutput("\r" + std::string(shown.size(), ' ') + "\r");
 }
 
 }  // namespace
@@ -177,7 +201,7 @@ int CadenzaMain() {
   kit::KitOpenChannels(module->channel_count, 1);
   WriteReport(options, card, *module);
   kit::KitPlayModule(*module, options.loop);
-  WaitForEsc();
+  PlayUntilEsc(*module, rtl::OutputIsTerminal());
   kit::KitStopModule();
   CloseKit();
   Line();

@@ -151,6 +151,7 @@ int LaunchProgram(int argc, char** argv, const ProgramMain& main, char start_dri
   platform::ProgramRun run(machine, std::move(args));
   // The terminal shows the program's screen: its error lines wait for the end.
   run.CaptureErrors(settings.display != DisplayKind::kHeadless);
+  run.SetOutputIsTerminal(command_line && isatty(STDOUT_FILENO) == 1);
 
   // Raw keyboard (no echo) whenever stdin is a terminal, also under a script, so that keys
   // typed meanwhile neither show nor wait in the shell afterwards.
@@ -163,8 +164,8 @@ int LaunchProgram(int argc, char** argv, const ProgramMain& main, char start_dri
     // Without a screen, keys typed into the terminal would go in blind: no input at all,
     // so the first wait for a key ends the run with a line that says why. A command-line
     // program writes its lines to the terminal and reads its keys from it.
-    bool blind = settings.display == DisplayKind::kHeadless && !command_line &&
-                 isatty(STDIN_FILENO) == 1;
+    bool blind =
+        settings.display == DisplayKind::kHeadless && !command_line && isatty(STDIN_FILENO) == 1;
     input = std::make_unique<TerminalInput>(blind ? -1 : STDIN_FILENO, session.wake_fd(), &session);
   }
   machine.SetInput(input.get());

@@ -179,6 +179,9 @@ void WriteOutputLn(std::string_view text) {
 const std::string& OutputText() {
   return platform::RunState<StandardOutput>().text;
 }
+bool OutputIsTerminal() {
+  return platform::CurrentRun().output_is_terminal();
+}
 
 // --- exit procedures -------------------------------------------------------------------
 

@@ -82,6 +82,9 @@ std::string GetEnv(std::string_view name);
 void WriteOutput(std::string_view text);
 void WriteOutputLn(std::string_view text = {});
 const std::string& OutputText();
+// True when standard output is a terminal that shows the text as it comes (not
+// redirected), so a line may rewrite itself with a carriage return.
+bool OutputIsTerminal();
 
 // --- exit procedures -------------------------------------------------------------------
 // They run in reverse order of registration when the program ends, however it ends.

@@ -56,6 +56,11 @@ class ProgramRun {
   bool errors_captured() const { return capture_errors_; }
   const std::string& errors() const { return errors_; }
 
+  // Standard output goes to a terminal that shows it as it comes (not redirected, not
+  // captured): a command-line program may then keep a line of its own up to date.
+  void SetOutputIsTerminal(bool on) { output_is_terminal_ = on; }
+  bool output_is_terminal() const { return output_is_terminal_; }
+
  private:
   struct HolderBase {
     virtual ~HolderBase() = default;
@@ -73,6 +78,7 @@ class ProgramRun {
   std::vector<std::function<void()>> exit_procs_;
   int exit_code_ = 0;
   bool capture_errors_ = false;
+  bool output_is_terminal_ = false;
   std::string errors_;
 };
 

@@ -36,8 +36,12 @@ struct IrqLine {
   uint8_t irq;
   uint8_t vector;
 };
-constexpr std::array<IrqLine, 5> kSbIrqs = {
-    {{2, 0x0A}, {3, 0x0B}, {5, 0x0D}, {7, 0x0F}, {10, 0x72}}};
+constexpr std::array<IrqLine, 6> kSbIrqs = {
+    {{2, 0x0A}, {3, 0x0B}, {5, 0x0D}, {7, 0x0F}, {9, 0x71}, {10, 0x72}}};
+
+uint8_t VectorOf(uint8_t irq) {
+  return static_cast<uint8_t>(irq < 8 ? 0x08 + irq : 0x68 + irq);
+}
 
 }  // namespace
 
@@ -89,9 +93,9 @@ uint8_t FindDspIrq(uint16_t port) {
     });
     pc.SetVector(line.vector, handlers[i]);
   }
-  // Lines 2, 3, 5, 7 on the master; 10 on the slave through line 2.
+  // Lines 2, 3, 5, 7 on the master; 9 and 10 on the slave through line 2.
   pc.Out8(0x21, master_mask & ~0xAC);
-  pc.Out8(0xA1, slave_mask & ~0x04);
+  pc.Out8(0xA1, slave_mask & ~0x06);
   if (DspWrite(port, 0xF2)) {
     for (int i = 0; i < kPollReads && found == 0; ++i) pc.Wait(1'000);
   }
@@ -104,14 +108,31 @@ uint8_t FindDspIrq(uint16_t port) {
   return found;
 }
 
-// The 8-bit channel the DSP at `port` takes its data from: a two-byte single-cycle
-// transfer is offered on each candidate channel at once, and the one that reaches its
-// terminal count is the card's. The transfers read memory only, so their address does not
-// matter (the speaker is off meanwhile). 0xFF when none moved.
-uint8_t FindDspDma(uint16_t port) {
+// The 8-bit channel the DSP at `port` (interrupting on `irq`) takes its data from: a
+// two-byte single-cycle transfer is offered on each candidate channel at once, and the one
+// that reaches its terminal count is the card's. The transfers read memory only, so their
+// address does not matter (the speaker is off meanwhile); the interrupt at the end of the
+// block is taken and acknowledged here, so no stale request is left for whatever handler
+// the line has. 0xFF when none moved.
+uint8_t FindDspDma(uint16_t port, uint8_t irq) {
   auto& pc = platform::Pc();
   constexpr uint8_t kChannels[] = {1, 3, 0};
   constexpr uint8_t kPage[] = {0x87, 0x83, 0x81, 0x82};
+  const uint8_t vector = VectorOf(irq);
+  platform::FarPtr saved = pc.GetVector(vector);
+  platform::FarPtr handler = pc.InstallHandler([port, irq](platform::Regs&) {
+    auto& m = platform::Pc();
+    m.In8(port + 0xE);
+    if (irq >= 8) m.Out8(0xA0, 0x20);
+    m.Out8(0x20, 0x20);
+  });
+  pc.SetVector(vector, handler);
+  const uint16_t mask_port = irq < 8 ? 0x21 : 0xA1;
+  const uint8_t mask = pc.In8(mask_port);
+  const uint8_t master_mask = pc.In8(0x21);
+  pc.Out8(mask_port, static_cast<uint8_t>(mask & ~(1 << (irq & 7))));
+  if (irq >= 8) pc.Out8(0x21, master_mask & ~0x04);
+
   pc.In8(0x08);  // clears the terminal-count bits
   for (uint8_t ch : kChannels) {
     pc.Out8(0x0A, static_cast<uint8_t>(4 | ch));
@@ -138,6 +159,7 @@ uint8_t FindDspDma(uint16_t port) {
         }
       }
     }
+    pc.Wait(100'000);  // the block's interrupt
   }
   for (uint8_t ch : kChannels) pc.Out8(0x0A, static_cast<uint8_t>(4 | ch));
   ResetDsp(port);
@@ -145,6 +167,11 @@ uint8_t FindDspDma(uint16_t port) {
   // is on.
   DspWrite(port, 0x10);
   DspWrite(port, 0x80);
+
+  pc.Out8(mask_port, mask);
+  if (irq >= 8) pc.Out8(0x21, master_mask);
+  pc.SetVector(vector, saved);
+  pc.RemoveHandler(handler);
   return found;
 }
 
@@ -219,8 +246,8 @@ bool ProbeSbFamily(SoundCard& card, uint8_t low, uint8_t high) {
       found.name = "SoundBlaster";
     }
     if (found.irq == 0) found.irq = detail::FindDspIrq(port);
-    if (major < 4) {
-      uint8_t dma = detail::FindDspDma(port);
+    if (major < 4 && found.irq != 0) {
+      uint8_t dma = detail::FindDspDma(port, found.irq);
       if (dma != 0xFF) found.dma = dma;
     }
     ReadBlaster(found);

@@ -57,7 +57,7 @@ uint8_t Sb16HighDma(uint16_t port);
 // The line the DSP at `port` interrupts on, found by having it raise one (0: none).
 uint8_t FindDspIrq(uint16_t port);
 // The 8-bit DMA channel it transfers on, found by a short transfer (0xFF: none).
-uint8_t FindDspDma(uint16_t port);
+uint8_t FindDspDma(uint16_t port, uint8_t irq);
 
 // The timer service alone (the openings start it after the driver).
 void OpenTimer();

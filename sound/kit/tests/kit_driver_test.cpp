@@ -234,8 +234,9 @@ void ExpectPlays(const Case& c, const std::vector<uint8_t>& file) {
 
 TEST(KitDriver, PlaysTheSongOnEveryCard) {
   const Case cases[] = {
-      {"sound=sb:220:7:1", 22000, 8, 1, 1e6 / 45},          // single-cycle blocks
+      {"sound=sb:220:2:3", 22000, 8, 1, 1e6 / 45},          // single-cycle blocks
       {"sound=sbpro:220:5:1", 11025, 8, 2, 1e6 / 45 / 2},   // auto-init, normal speed
+      {"sound=sb:230:9:0", 11025, 8, 1, 1e6 / 90},          // IRQ 9 on the slave
       {"sound=sbpro:240:10:3", 22000, 8, 2, 1e6 / 22 / 2},  // high speed, IRQ on the slave
       {"sound=sb16:220:5:1:5", 44100, 16, 2, 44100},
       {"sound=sb16:260:10:0:7", 22000, 16, 2, 22000},
