@@ -63,6 +63,7 @@ std::string Song() {
 struct Output {
   int exit_code = -1;
   std::string text;  // after the title
+  double peak = 0;   // of what the machine sounded
 };
 
 Output RunCadenza(const std::string& profile, const std::vector<std::string>& args,
@@ -84,6 +85,7 @@ Output RunCadenza(const std::string& profile, const std::vector<std::string>& ar
       },
       argv);
   out.exit_code = run.exit_code();
+  for (int16_t v : run.Sound()) out.peak = std::max(out.peak, std::abs(double(v)));
   EXPECT_TRUE(out.text.starts_with("CADENZA v1.04")) << out.text;
   size_t blank = out.text.find("\n\n");
   if (blank != std::string::npos) out.text = out.text.substr(blank + 2);
@@ -156,6 +158,7 @@ TEST(CadenzaRun, ReportsTheCardAndTheModule) {
     SCOPED_TRACE(c.profile);
     Output out = RunCadenza(c.profile, c.args);
     EXPECT_EQ(out.exit_code, 0);
+    EXPECT_GT(out.peak, 1000);
     EXPECT_EQ(out.text, c.card + "\n\n" + c.sizes + "\n" + module_lines +
                             "\n\nPlaying... Press <ESC> to exit\n\nMusic Stopped.\n");
   }

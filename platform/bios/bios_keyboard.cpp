@@ -30,6 +30,9 @@ void BiosKeyboard::SkipEnhanced() {
 }
 
 void BiosKeyboard::Int16(Regs& r) {
+  // Interrupts on, as the BIOS's entry does: a program waiting for a key goes on hearing
+  // its timer and its sound card.
+  machine_.Sti();
   uint16_t word = 0;
   switch (Hi(r.ax)) {
     case 0x00:
