@@ -11,6 +11,7 @@
 
 #include "hosts/audio_sinks.h"
 #include "hosts/headless_display.h"
+#include "hosts/png_file.h"
 #include "hosts/sdl_display.h"
 #include "hosts/settings.h"
 #include "hosts/snapshots.h"
@@ -82,6 +83,10 @@ int LaunchProgram(int argc, char** argv, const ProgramMain& main, char start_dri
   std::unique_ptr<platform::InputSource> input;
   platform::Machine machine(settings.profile, settings.clock);
 
+  // Snapshots are refused at the start when libpng is missing, not lost one by one.
+  if (!settings.snapshots.empty() && !LoadPngLibrary(error)) {
+    return BadSetting("SNX_SNAPSHOTS: " + error);
+  }
   bool keyboard_is_terminal = !settings.has_script && isatty(STDIN_FILENO) == 1;
   TerminalOptions terminal;
   switch (settings.display) {

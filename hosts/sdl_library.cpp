@@ -1,12 +1,10 @@
 #include "hosts/sdl_library.h"
 
-#include <dlfcn.h>
+#include "hosts/shared_library.h"
 
 namespace hosts {
 
 namespace {
-
-constexpr const char* kSdlSoname = "libSDL2-2.0.so.0";
 
 struct Loaded {
   SdlLibrary functions;
@@ -15,28 +13,12 @@ struct Loaded {
 
 Loaded Load() {
   Loaded out;
-  void* handle = dlopen(kSdlSoname, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    out.error = std::string("cannot load SDL2: ") + (why ? why : kSdlSoname);
-    return out;
-  }
   SdlLibrary& f = out.functions;
-  struct Slot {
-    const char* name;
-    void** target;
-  };
 #define SNX_SDL_SLOT(name) {"SDL_" #name, reinterpret_cast<void**>(&f.name)},
-  const Slot slots[] = {SNX_SDL_FUNCTIONS(SNX_SDL_SLOT)};
+  const LibraryFunction slots[] = {SNX_SDL_FUNCTIONS(SNX_SDL_SLOT)};
 #undef SNX_SDL_SLOT
-  for (const Slot& slot : slots) {
-    *slot.target = dlsym(handle, slot.name);
-    if (!*slot.target) {
-      // A library without all of them is of no use: nothing is called through half a table.
-      out.error = std::string("cannot load SDL2: ") + kSdlSoname + " has no " + slot.name;
-      dlclose(handle);
-      return out;
-    }
+  if (!OpenLibrary("libSDL2-2.0.so.0", slots, out.error)) {
+    out.error = "cannot load SDL2: " + out.error;
   }
   return out;
 }

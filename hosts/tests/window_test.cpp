@@ -246,35 +246,42 @@ TEST(WindowOpen, WithoutAGraphicalSessionItSaysSo) {
   EXPECT_FALSE(std::filesystem::exists(dir / "run.wav"));
 }
 
-// Where SDL2 cannot be loaded (a file that is no library, a library without SDL's
-// functions) the window and host sound are refused like any setting that cannot be
-// honoured: one line, status 64, and no crash. A run that uses neither never loads it.
-TEST(WindowOpen, WithoutAUsableSdlLibraryTheSettingIsRefused) {
+// Where SDL2 or libpng cannot be loaded (a file that is no library, a library without the
+// functions called) the window, host sound and snapshots are refused like any setting
+// that cannot be honoured: one line, status 64, and no crash. A run that uses none of
+// them never loads them.
+TEST(WindowOpen, WithoutAUsableLibraryTheSettingIsRefused) {
   platform::testing::TempDir dir;
-  const std::filesystem::path library = dir / "libSDL2-2.0.so.0";
-  const std::string empty_file, no_functions = SNX_SDL_STAND_IN;
+  const std::string empty_file, no_functions = SNX_LIBRARY_STAND_IN;
   for (const std::string& fixture : {empty_file, no_functions}) {
-    std::filesystem::remove(library);
-    if (fixture.empty()) {
-      std::ofstream{library};
-    } else {
-      std::filesystem::copy_file(fixture, library);
+    for (const char* name : {"libSDL2-2.0.so.0", "libpng16.so.16"}) {
+      std::filesystem::remove(dir / name);
+      if (fixture.empty()) {
+        std::ofstream{dir / name};
+      } else {
+        std::filesystem::copy_file(fixture, dir / name);
+      }
     }
     struct Setting {
       const char* display;
       const char* audio;
+      std::string snapshots;
       const char* line;
     };
-    for (const Setting& s : {Setting{"sdl", "null", "SNX_DISPLAY: sdl cannot load SDL2: "},
-                             Setting{"headless", "host", "SNX_AUDIO: host cannot load SDL2: "},
-                             Setting{"headless", "null", nullptr}}) {
+    const Setting settings[] = {
+        {"sdl", "null", "", "SNX_DISPLAY: sdl cannot load SDL2: "},
+        {"headless", "host", "", "SNX_AUDIO: host cannot load SDL2: "},
+        {"headless", "null", dir.path().string(), "SNX_SNAPSHOTS: cannot load libpng: "},
+        {"headless", "null", "", nullptr}};
+    for (const Setting& s : settings) {
       auto r = testing::RunChild(SNX_LAUNCH_PROBE, {},
                                  {{"LD_LIBRARY_PATH", dir.path().string()},
                                   {"SDL_VIDEODRIVER", "dummy"},
                                   {"SNX_DISPLAY", s.display},
                                   {"SNX_AUDIO", s.audio},
+                                  {"SNX_SNAPSHOTS", s.snapshots},
                                   {"SNX_KEYS", "Esc"}});
-      SCOPED_TRACE(std::string(s.display) + " " + s.audio + " with " +
+      SCOPED_TRACE(std::string(s.line ? s.line : "a run without them") + " with " +
                    (fixture.empty() ? "an empty file" : fixture));
       if (!s.line) {
         EXPECT_EQ(r.status, 0) << r.err;
