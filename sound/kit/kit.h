@@ -65,7 +65,8 @@ bool DetectCard(SoundCard& card);
 // with a DMA ring of `buffer_bytes`; also starts the timer service. 0 when a card was
 // found and is ready (KitCard() filled), non-zero otherwise.
 int KitInitDetect(uint32_t rate_hz, uint16_t buffer_bytes, uint16_t flags);
-// The same with a card the caller filled in (no detection).
+// The same with a card the caller filled in (no detection). A 16 given without its 16-bit
+// channel (high_dma not 5 to 7) plays on the one its mixer or BLASTER's H names, else 5.
 int KitInitWithCard(const SoundCard& card, uint32_t rate_hz, uint16_t buffer_bytes, uint16_t flags);
 const SoundCard& KitCard();
 // The mixing rate the driver really plays (0 while closed).

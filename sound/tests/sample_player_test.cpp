@@ -259,7 +259,7 @@ TEST(SamplePlayer, RefusesBeforeAndAfterOpeningTheFile) {
 }
 
 TEST(SamplePlayer, DrawsThePlayerScreen) {
-  PlayerRun p("", "SoundBlaster", "TONE.RAW", Sine(20, 4000), "\"----\" wait:100");
+  PlayerRun p("", "SoundBlaster", "TONE.RAW", Sine(20, 4000), "\"----\" Ctrl-Right Left wait:100");
   EXPECT_EQ(p.Play(), kScriptExhausted);
   EXPECT_NE(p.run.Text(1).find("Sonaxis (TONE.RAW)"), std::string::npos);
   EXPECT_EQ(p.Cell(1, 2), "\xC9");
@@ -276,7 +276,7 @@ TEST(SamplePlayer, DrawsThePlayerScreen) {
   };
   const Value values[] = {
       {16, 3, "TONE ", 0x24},
-      {16, 4, "8800 ", 0x21},
+      {16, 4, "8890 ", 0x21},  // 8800 + 100 - 10
       {16, 5, "Raw Sample File", 0x20},
       {16, 6, "#7:SoundBlaster", 0x2B},
       {71, 3, "22000", 0x28},
