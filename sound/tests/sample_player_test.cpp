@@ -258,6 +258,15 @@ TEST(SamplePlayer, RefusesBeforeAndAfterOpeningTheFile) {
   }
 }
 
+// A file that cannot be opened stops the program with the DOS error once the kit is open;
+// the kit's exit procedure gives the timer back.
+TEST(SamplePlayer, AMissingFileStopsWithTheKitClosed) {
+  PlayerRun p("", "SoundBlaster", "MISSING.RAW", "", "Esc");
+  const platform::FarPtr timer = p.run.machine().GetVector(0x08);
+  EXPECT_EQ(p.Play(), 2);
+  EXPECT_EQ(p.run.machine().GetVector(0x08), timer);
+}
+
 TEST(SamplePlayer, DrawsThePlayerScreen) {
   PlayerRun p("", "SoundBlaster", "TONE.RAW", Sine(20, 4000), "\"----\" Ctrl-Right Left wait:100");
   EXPECT_EQ(p.Play(), kScriptExhausted);
