@@ -168,7 +168,7 @@ TEST(SoundBlasterSettings, AutodetectTakesTheMachinesCard) {
   };
   const Case cases[] = {
       {"sound=sb16:240:7:1:5", "576", "7", "1"},
-      {"sound=sbpro:220:5:1", "544", "5", "1"},
+      {"sound=sbpro:220:5:3", "544", "5", "3"},
       {"sound=none", "528", "2", "0"},  // nothing found: the settings stay
   };
   for (const Case& c : cases) {
