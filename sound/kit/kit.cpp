@@ -193,6 +193,35 @@ const ModulePlayer& KitPlayer() {
   return Kit().player;
 }
 
+namespace {
+template <class Change>
+void ChangePlayer(Change change) {
+  platform::Pc().Cli();
+  change(Kit().player);
+  platform::Pc().Sti();
+}
+}  // namespace
+
+void KitPauseModule(bool paused) {
+  ChangePlayer([paused](ModulePlayer& p) { p.set_paused(paused); });
+}
+
+void KitLoopModule(bool loop) {
+  ChangePlayer([loop](ModulePlayer& p) { p.set_loop(loop); });
+}
+
+void KitJumpToOrder(int order) {
+  ChangePlayer([order](ModulePlayer& p) { p.JumpToOrder(order); });
+}
+
+void KitMuteChannel(int channel, bool muted) {
+  ChangePlayer([channel, muted](ModulePlayer& p) { p.SetChannelMuted(channel, muted); });
+}
+
+void KitSetModuleVolume(int volume) {
+  ChangePlayer([volume](ModulePlayer& p) { p.SetVolume(volume); });
+}
+
 void KitCloseModulePlayer() {
   auto& kit = Kit();
   KitStopModule();

@@ -90,6 +90,14 @@ int KitModuleError();
 void KitPlayModule(Module& module, bool loop);
 void KitStopModule();
 const ModulePlayer& KitPlayer();
+// The playing module's controls (ModulePlayer's), each made with interrupts held off:
+// pause and go on, a jump to an order of the list, a channel off or on, the volume 0..64,
+// the loop on or off.
+void KitPauseModule(bool paused);
+void KitLoopModule(bool loop);
+void KitJumpToOrder(int order);
+void KitMuteChannel(int channel, bool muted);
+void KitSetModuleVolume(int volume);
 
 void KitCloseModulePlayer();
 void KitCloseMixer();

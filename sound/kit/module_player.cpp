@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 
 namespace kit {
@@ -104,7 +105,7 @@ void ModulePlayer::Play(Module& module, Mixer& mixer, bool loop) {
     voices_[c].pan = pan == kSurround ? 0 : std::clamp(pan, -64, 64);
     mixer.StopChannel(c);
   }
-  mixer.SetMasterVolume(MasterFor(module.channel_count));
+  mixer.SetMasterVolume(MasterFor(module.channel_count) * volume_ / 64);
   tempo_ = module.tempo;
   speed_ = module.speed;
   order_ = row_ = tick_ = 0;
@@ -409,7 +410,7 @@ void ModulePlayer::Apply(int channel, Voice& v) {
   double period = std::max(v.period + v.period_offset, 1.0);
   double rate = kPeriodRate / period * std::exp2(v.arpeggio_semitones / 12.0);
   mixer_->SetRate(channel, rate);
-  mixer_->SetVolume(channel, v.muted ? 0 : v.volume);
+  mixer_->SetVolume(channel, v.muted || muted_[size_t(channel)] ? 0 : v.volume);
   mixer_->SetPanning(channel, v.pan);
   if (!mixer_->ChannelStatus(channel)) v.sounding = false;
 }
@@ -472,10 +473,44 @@ double ModulePlayer::tick_frames() const {
   return mixer_ ? mixer_->format().rate_hz * 2.5 / tempo_ : 0;
 }
 
+void ModulePlayer::JumpToOrder(int order) {
+  if (!module_ || !playing_ || module_->order_count == 0) return;
+  order_ = std::clamp(order, 0, module_->order_count - 1);
+  row_ = tick_ = 0;
+  break_row_ = jump_order_ = -1;
+  finishing_ = false;
+  visited_.reset();
+  frames_left_ = 0;
+  for (int c = 0; c < channels_; ++c) {
+    mixer_->StopChannel(c);
+    voices_[c].sounding = false;
+  }
+}
+
+void ModulePlayer::SetChannelMuted(int channel, bool muted) {
+  if (channel < 0 || channel >= kModuleMaxChannels) return;
+  muted_[size_t(channel)] = muted;
+  if (mixer_ && channel < channels_) Apply(channel, voices_[channel]);
+}
+
+bool ModulePlayer::channel_muted(int channel) const {
+  return channel >= 0 && channel < kModuleMaxChannels && muted_[size_t(channel)];
+}
+
+void ModulePlayer::SetVolume(int volume) {
+  volume_ = std::clamp(volume, 0, 64);
+  if (mixer_ && module_) mixer_->SetMasterVolume(MasterFor(module_->channel_count) * volume_ / 64);
+}
+
 void ModulePlayer::Render(void* out, size_t frames) {
   if (!mixer_) return;
   uint8_t* bytes = static_cast<uint8_t*>(out);
   const size_t frame_bytes = mixer_->format().FrameBytes();
+  if (paused_) {
+    // Silence in the mixer's format: 80h for unsigned 8-bit, 0 for signed 16-bit.
+    std::memset(bytes, mixer_->format().bits == 8 ? 0x80 : 0, frames * frame_bytes);
+    return;
+  }
   while (frames > 0) {
     if (playing_ && frames_left_ == 0) {
       Tick();
@@ -497,7 +532,7 @@ std::array<uint8_t, kModuleMaxChannels> ModulePlayer::ChannelLevels() const {
   if (!mixer_) return levels;
   for (int c = 0; c < channels_; ++c) {
     const Voice& v = voices_[c];
-    if (mixer_->ChannelStatus(c) && !v.muted) levels[c] = uint8_t(v.volume);
+    if (mixer_->ChannelStatus(c) && !v.muted && !muted_[size_t(c)]) levels[c] = uint8_t(v.volume);
   }
   return levels;
 }

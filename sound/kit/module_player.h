@@ -34,6 +34,18 @@ class ModulePlayer {
   // Does nothing before the first Play.
   void Render(void* out, size_t frames);
 
+  // The controls of a player at the keyboard. A paused player renders silence and does not
+  // tick; going on plays from the same moment. JumpToOrder starts the order's first row at
+  // the next tick (the notes of the row before stop). A muted channel plays on without
+  // being heard. The volume scales the player's own level, 0 to 64 (64: as it plays).
+  void set_paused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
+  void JumpToOrder(int order);
+  void SetChannelMuted(int channel, bool muted);
+  bool channel_muted(int channel) const;
+  void SetVolume(int volume);
+  int volume() const { return volume_; }
+
   bool playing() const { return playing_; }
   // True once the song has run past its last order (or came back to a row it played)
   // with the loop off; the channels are then stopped.
@@ -107,6 +119,9 @@ class ModulePlayer {
   bool ended_ = false;
   bool finishing_ = false;  // the song ends on the next tick
   bool loop_ = false;
+  bool paused_ = false;
+  int volume_ = 64;
+  std::bitset<kModuleMaxChannels> muted_;
   int channels_ = 0;
   int order_ = 0;
   int row_ = 0;
