@@ -1,0 +1,279 @@
+// The desktop run in-process: its screen, the engine's tasks run through DOS's EXEC on the
+// same machine and the screen they give back, the menu bar walked through the engine's
+// dialogs, the result box, the module player in the background and the way out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/text.h"
+#include "desktop/desktop.h"
+#include "desktop/engine_calls.h"
+#include "desktop/tests/desktop_session.h"
+#include "viewers/tests/picture_files.h"
+
+namespace desktop {
+namespace {
+
+using testing::DesktopSession;
+using testing::SongBytes;
+
+constexpr int kScriptExhausted = 250;
+
+// The screen's text and attributes as one string, to compare screens cell for cell.
+std::string Cells(harness::TestRun& run) {
+  const platform::ScreenFile s = run.Screen();
+  return std::string(s.chars.begin(), s.chars.end()) + std::string(s.attrs.begin(), s.attrs.end());
+}
+
+// The root mean square of the left channel over [from_s, to_s) of the captured sound,
+// about its mean (a card that stopped may hold a level).
+double Level(const std::vector<int16_t>& stereo, double from_s, double to_s) {
+  const size_t from = size_t(from_s * 44100), to = std::min(size_t(to_s * 44100), stereo.size() / 2);
+  if (to <= from) return 0;
+  double sum = 0, squares = 0;
+  for (size_t i = from; i < to; ++i) {
+    sum += stereo[2 * i];
+    squares += double(stereo[2 * i]) * stereo[2 * i];
+  }
+  const double n = double(to - from), mean = sum / n;
+  return std::sqrt(std::max(0.0, squares / n - mean * mean));
+}
+
+TEST(DesktopOptions, ScreenLinesAndTasks) {
+  struct Lines {
+    const char* sxenv;
+    std::vector<std::string> args;
+    int lines;
+  };
+  for (const Lines& c : {Lines{"", {}, 0}, Lines{"/43", {}, 43}, Lines{"/L /28", {}, 28},
+                         Lines{"/43", {"/50"}, 50}, Lines{"", {"/25"}, 25}, Lines{"/500", {}, 0}}) {
+    EXPECT_EQ(ScreenLinesOption(c.sxenv, c.args), c.lines) << c.sxenv;
+  }
+  struct Task {
+    const char* name;
+    const char* code;
+  };
+  for (const Task& t : {Task{"CAT.GIF", "3"}, Task{"a.pcx", "4"}, Task{"X.RIX", "9"},
+                        Task{"S.PIC", "2"}, Task{"P.BIT", "8"}, Task{"F.FLI", "0"},
+                        Task{"W.WAV", "7"}, Task{"R.SAM", "6"}, Task{"R.TXT", "5"},
+                        Task{"SONG.AMF", ""}, Task{"NONAME", ""}}) {
+    EXPECT_EQ(TaskCodeFor(t.name), t.code) << t.name;
+  }
+  EXPECT_TRUE(IsModuleFile("c:\\mods\\song.amf"));
+  // Setup, Devices and MIDI are placed by the titles' widths of " File   Setup   ...".
+  const std::vector<int> widths = {4, 5, 7, 4};
+  EXPECT_EQ(MenuArguments(kMenuSetup, widths), (std::vector<std::string>{"20", "4", "5", "1", "3"}));
+  EXPECT_EQ(MenuArguments(kMenuDevices, widths),
+            (std::vector<std::string>{"21", "4", "5", "7", "2", "4"}));
+  EXPECT_EQ(MenuArguments(kMenuMidi, widths),
+            (std::vector<std::string>{"19", "4", "5", "7", "4", "3", "1"}));
+}
+
+TEST(Desktop, StartScreenBrowsesTheModuleDirectory) {
+  DesktopSession s;
+  s.WriteFile("MODS/SONG.AMF", SongBytes(3, "Morning Song"));
+  s.WriteFile("MODS/NOTES.TXT", "x");
+  s.dos().SetEnv("SXMODDIR", "C:\\MODS");
+  EXPECT_EQ(s.Run("wait:100"), kScriptExhausted);
+  harness::TestRun& r = s.run();
+  EXPECT_NE(r.Text(1).find("Sonaxis - The Multimedia Desktop"), std::string::npos);
+  EXPECT_EQ(r.Text(2).substr(0, 30), " File   Setup   Devices   MIDI");
+  EXPECT_EQ(r.Attr(2).substr(0, 4), "7070");
+  EXPECT_EQ(r.Text(25).substr(0, 20), " F1 Help  F2 Play  F");
+  EXPECT_NE(r.Text(4).find("C:\\MODS"), std::string::npos);
+  // Directory order: "..", then the names; the bar on the first line.
+  EXPECT_EQ(r.Chars(5).substr(1, 3), " ..");
+  EXPECT_EQ(r.Chars(6).substr(2, 9), "NOTES.TXT");
+  EXPECT_EQ(r.Chars(7).substr(2, 8), "SONG.AMF");
+  EXPECT_NE(r.Text(23).find("Files: 5"), std::string::npos);  // .., two files, A: and C:
+  // Down twice: the module's facts.
+  DesktopSession t;
+  t.WriteFile("MODS/SONG.AMF", SongBytes(3, "Morning Song"));
+  t.WriteFile("MODS/NOTES.TXT", "x");
+  t.dos().SetEnv("SXMODDIR", "C:\\MODS");
+  t.Run("Down Down wait:100");
+  EXPECT_EQ(t.run().Attr(7).substr(2, 4), "3030");
+  EXPECT_NE(t.run().Text(4).find("Module Name : Morning Song"), std::string::npos);
+  EXPECT_NE(t.run().Text(6).find("Channels    : 4"), std::string::npos);
+  EXPECT_NE(t.run().Text(7).find("Patterns    : 3"), std::string::npos);
+  EXPECT_NE(t.run().Text(12).find("instrument 1"), std::string::npos);
+}
+
+TEST(Desktop, ScreenLinesFromSxenvAndCommandLine) {
+  for (const auto& [sxenv, arg, rows] :
+       std::vector<std::tuple<std::string, std::string, int>>{{"/50", "", 50}, {"", "/28", 28},
+                                                             {"/28", "/43", 43}}) {
+    DesktopSession s;
+    s.dos().SetEnv("SXENV", sxenv);
+    std::vector<std::string> args;
+    if (!arg.empty()) args.push_back(arg);
+    s.Run("wait:100", args);
+    EXPECT_EQ(s.run().Screen().rows, rows) << sxenv << arg;
+    EXPECT_EQ(s.run().Text(rows).substr(0, 8), " F1 Help") << rows;
+  }
+}
+
+// A task of the engine opens over the desktop and gives its screen back cell for cell.
+TEST(Desktop, EngineTasksComeBackToTheSameScreen) {
+  const auto palette = viewers::test::PatternPalette(1);
+  const std::string gif = viewers::test::MakeGif(320, 200, viewers::test::PatternPixels(320, 200), palette);
+  struct Case {
+    const char* select;  // keys that highlight the file
+    const char* open;    // keys that open it and end it
+    const char* looked_at;
+  };
+  for (const Case& c : {Case{"\"r\"", "F3", "README.TXT"}, Case{"\"p\"", "Enter", ""},
+                        Case{"\"r\"", "Enter", "README.TXT"}}) {
+    auto session = [&](std::string_view keys) {
+      auto s = std::make_unique<DesktopSession>();
+      s->WriteFile("README.TXT", "first line\r\nsecond line\r\n");
+      s->WriteFile("PICTURE.GIF", gif);
+      s->Run(keys);
+      return s;
+    };
+    auto before = session(std::string(c.select) + " wait:100");
+    auto during = session(std::string(c.select) + " " + c.open + " wait:100");
+    auto after = session(std::string(c.select) + " " + c.open + " Esc wait:100");
+    EXPECT_NE(Cells(during->run()), Cells(before->run())) << c.open;
+    if (*c.looked_at) EXPECT_NE(during->run().Text(1).find(c.looked_at), std::string::npos);
+    EXPECT_EQ(Cells(after->run()), Cells(before->run())) << c.select << " " << c.open;
+    EXPECT_EQ(after->run().errors(), "input script exhausted\n");
+  }
+}
+
+TEST(Desktop, MenuBarWalksThroughTheEnginesDialogs) {
+  struct Case {
+    const char* keys;
+    int title_column;  // the title shown open (white on black)
+    int title_width;
+    int window_column;  // the dialog's top-left frame cell on row 3
+  };
+  for (const Case& c : {Case{"F10", 2, 4, 1}, Case{"F10 Right", 9, 5, 8}, Case{"Alt-S", 9, 5, 8},
+                        Case{"F10 Right Right", 17, 7, 16}, Case{"F10 Right Right Right", 27, 4, 26},
+                        Case{"F10 Left", 27, 4, 26}, Case{"F10 Right Right Right Right", 2, 4, 1},
+                        Case{"Alt-M Left Left", 9, 5, 8}}) {
+    DesktopSession s;
+    s.Run(std::string(c.keys) + " wait:100");
+    harness::TestRun& r = s.run();
+    for (int x = c.title_column; x < c.title_column + c.title_width; ++x) {
+      EXPECT_EQ(r.Attr(2).substr(size_t(x - 1) * 2, 2), "0F") << c.keys << " column " << x;
+    }
+    EXPECT_EQ(r.Chars(3)[size_t(c.window_column - 1)], '\xC9') << c.keys;
+  }
+  // Walked all the way round and left with Esc: the desktop as it started.
+  DesktopSession start, walked;
+  start.Run("wait:100");
+  walked.Run("F10 Right Right Right Right Left Left Left Left Esc wait:100");
+  EXPECT_EQ(Cells(walked.run()), Cells(start.run()));
+}
+
+TEST(Desktop, ResultsOfTwoHundredShowTheirText) {
+  // Without a VGA the picture viewer ends with 208.
+  DesktopSession s("video=ega");
+  s.WriteFile("A.GIF", "GIF87a");
+  s.Run("Enter wait:100");
+  harness::TestRun& r = s.run();
+  bool found = false;
+  for (int y = 1; y <= 25; ++y) found |= r.Text(y).find("VGA card not installed.") != std::string::npos;
+  EXPECT_TRUE(found);
+  // Enter closes the box; the desktop is back.
+  DesktopSession t("video=ega");
+  t.WriteFile("A.GIF", "GIF87a");
+  t.Run("Enter Enter wait:100");
+  for (int y = 1; y <= 25; ++y) EXPECT_EQ(t.run().Text(y).find("VGA card"), std::string::npos);
+}
+
+TEST(Desktop, PlaysInTheBackgroundWithThePanelKeys) {
+  auto play = [](std::string_view keys) {
+    auto s = std::make_unique<DesktopSession>();
+    s->WriteFile("TUNE.AMF", SongBytes(4, "Panel Song"));
+    s->Run(std::string("\"t\" Enter ") + std::string(keys));
+    return s;
+  };
+  // Playing: sound, the panel's facts and the player's key help.
+  auto plain = play("wait:1000");
+  const auto& sound = plain->run().Sound();
+  EXPECT_GT(Level(sound, 0.2, 0.9), 500);
+  harness::TestRun& r = plain->run();
+  EXPECT_NE(r.Text(3).find("Playing..."), std::string::npos);
+  EXPECT_NE(r.Text(4).find("Panel Song"), std::string::npos);
+  EXPECT_NE(r.Text(8).find("Position    : 1/4"), std::string::npos);
+  EXPECT_NE(r.Text(25).find("Esc Stop"), std::string::npos);
+
+  // Space pauses (silence), Space again goes on.
+  auto paused = play("wait:500 Space wait:1000 Space wait:500");
+  const auto& p = paused->run().Sound();
+  EXPECT_LT(Level(p, 0.7, 1.4), 5);
+  EXPECT_GT(Level(p, 1.7, 2.0), 500);
+  // Right skips to the next position, Left goes back.
+  auto skipped = play("wait:200 Right Right wait:200");
+  EXPECT_NE(skipped->run().Text(8).find("Position    : 3/4"), std::string::npos);
+  auto back = play("wait:200 Right Right Left wait:200");
+  EXPECT_NE(back->run().Text(8).find("Position    : 2/4"), std::string::npos);
+  // F1 turns channel 1 off (its level cell shows '-'), - lowers the volume.
+  auto muted = play("wait:200 F1 \"--\" wait:200");
+  EXPECT_EQ(muted->run().Chars(12)[42], '-');
+  EXPECT_NE(muted->run().Text(11).find("87%"), std::string::npos);
+  EXPECT_LT(Level(muted->run().Sound(), 0.5, 0.8), Level(sound, 0.5, 0.8));
+  // Esc stops: silence, the desktop's key help again.
+  auto stopped = play("wait:300 Esc wait:500");
+  EXPECT_LT(Level(stopped->run().Sound(), 0.5, 0.8), 5);
+  EXPECT_NE(stopped->run().Text(25).find("F1 Help"), std::string::npos);
+}
+
+TEST(Desktop, PlayListMovesOnAtTheSongsEnd) {
+  DesktopSession s;
+  s.WriteFile("A.AMF", SongBytes(1, "First"));
+  s.WriteFile("B.AMF", SongBytes(1, "Second"));
+  // Ins adds the highlighted file and moves down; Tab goes to the play list, Enter plays.
+  s.Run("Ins Ins Tab Enter wait:500");
+  EXPECT_NE(s.run().Text(4).find("First"), std::string::npos);
+  EXPECT_EQ(s.run().Chars(17)[41], '\x10');
+
+  DesktopSession t;
+  t.WriteFile("A.AMF", SongBytes(1, "First"));
+  t.WriteFile("B.AMF", SongBytes(1, "Second"));
+  t.Run("Ins Ins Tab Enter wait:2000");
+  EXPECT_NE(t.run().Text(4).find("Second"), std::string::npos);
+  EXPECT_EQ(t.run().Chars(18)[41], '\x10');
+  EXPECT_GT(Level(t.run().Sound(), 1.6, 1.9), 500);
+
+  // Enter in the panel moves on at once.
+  DesktopSession u;
+  u.WriteFile("A.AMF", SongBytes(2, "First"));
+  u.WriteFile("B.AMF", SongBytes(2, "Second"));
+  u.Run("Ins Ins Tab Enter wait:200 Enter wait:200");
+  EXPECT_NE(u.run().Text(4).find("Second"), std::string::npos);
+}
+
+TEST(Desktop, MusicGoesOnAfterAnEngineTask) {
+  DesktopSession s;
+  s.WriteFile("TUNE.AMF", SongBytes(4, "Song"));
+  s.WriteFile("README.TXT", "text\r\n");
+  // Tab leaves the panel with the song playing; the text viewer holds the music.
+  s.Run("\"t\" Enter wait:200 Tab \"r\" F3 wait:300 Esc wait:500");
+  harness::TestRun& r = s.run();
+  EXPECT_NE(r.Text(3).find("Playing..."), std::string::npos);
+  EXPECT_GT(Level(r.Sound(), 0.05, 0.2), 500);
+  EXPECT_GT(Level(r.Sound(), r.Sound().size() / 88200.0 - 0.3, r.Sound().size() / 88200.0), 500);
+}
+
+TEST(Desktop, QuitBoxAndExit) {
+  struct Case {
+    const char* keys;
+    int exit_code;
+  };
+  for (const Case& c : {Case{"Alt-X \"y\"", 0}, Case{"Alt-X Enter", 0}, Case{"Alt-X \"n\" wait:100", 250},
+                        Case{"Alt-X Esc wait:100", 250}, Case{"F10 End Enter \"Y\"", 0}}) {
+    DesktopSession s;
+    EXPECT_EQ(s.Run(c.keys), c.exit_code) << c.keys;
+  }
+  DesktopSession s;
+  s.Run("Alt-X wait:100");
+  bool asked = false;
+  for (int y = 1; y <= 25; ++y) asked |= s.run().Text(y).find("Quit Sonaxis?") != std::string::npos;
+  EXPECT_TRUE(asked);
+}
+
+}  // namespace
+}  // namespace desktop
