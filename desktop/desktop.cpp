@@ -13,8 +13,8 @@
 #include "desktop/player.h"
 #include "engine/config_file.h"
 #include "engine/engine_state.h"
-#include "engine/screen_saver.h"
 #include "engine/messages.h"
+#include "engine/screen_saver.h"
 #include "platform/machine/run.h"
 #include "rtl/console.h"
 #include "rtl/system.h"
@@ -26,8 +26,8 @@
 #include "toolkit/list_dialogs.h"
 #include "toolkit/message_box.h"
 #include "toolkit/pick_list.h"
-#include "toolkit/scroll_list.h"
 #include "toolkit/screen.h"
+#include "toolkit/scroll_list.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/windows.h"
 
@@ -180,7 +180,8 @@ void DrawBrowser() {
   for (int i = 1; i <= l.BrowserLines(); ++i) {
     const int index = d.top + i - 1;
     std::string line;
-    if (index <= d.entry_count) line = " " + toolkit::FileLineColumns(EntryName(index), kBrowserColumns);
+    if (index <= d.entry_count)
+      line = " " + toolkit::FileLineColumns(EntryName(index), kBrowserColumns);
     uint8_t attr = kWindowAttr;
     if (index <= d.entry_count && i == d.sel) {
       attr = d.focus == Focus::kBrowser ? kSelectAttr : kSelectDimAttr;
@@ -281,13 +282,26 @@ void MoveBar(int& top, int& sel, int count, int lines, uint16_t key) {
   if (count == 0) return;
   int index = top + sel - 1;
   switch (key) {
-    case toolkit::kKeyUp: --index; break;
-    case toolkit::kKeyDown: ++index; break;
-    case toolkit::kKeyPgUp: index -= lines; break;
-    case toolkit::kKeyPgDn: index += lines; break;
-    case toolkit::kKeyHome: index = 1; break;
-    case toolkit::kKeyEnd: index = count; break;
-    default: return;
+    case toolkit::kKeyUp:
+      --index;
+      break;
+    case toolkit::kKeyDown:
+      ++index;
+      break;
+    case toolkit::kKeyPgUp:
+      index -= lines;
+      break;
+    case toolkit::kKeyPgDn:
+      index += lines;
+      break;
+    case toolkit::kKeyHome:
+      index = 1;
+      break;
+    case toolkit::kKeyEnd:
+      index = count;
+      break;
+    default:
+      return;
   }
   index = std::clamp(index, 1, count);
   if (index < top) top = index;
@@ -325,10 +339,11 @@ void RemoveFromPlayList() {
   if (d.playing.active && d.playing.list_index == index) d.playing.list_index = -1;
   if (d.playing.list_index > index) --d.playing.list_index;
   d.play_list.erase(d.play_list.begin() + index);
-  MoveBar(d.list_top, d.list_sel, static_cast<int>(d.play_list.size()), d.layout.PlayListLines(), 0);
+  MoveBar(d.list_top, d.list_sel, static_cast<int>(d.play_list.size()), d.layout.PlayListLines(),
+          0);
   if (d.list_top + d.list_sel - 1 > static_cast<int>(d.play_list.size())) {
-    MoveBar(d.list_top, d.list_sel, static_cast<int>(d.play_list.size()),
-            d.layout.PlayListLines(), toolkit::kKeyEnd);
+    MoveBar(d.list_top, d.list_sel, static_cast<int>(d.play_list.size()), d.layout.PlayListLines(),
+            toolkit::kKeyEnd);
   }
 }
 
@@ -379,7 +394,8 @@ void PlayListMenu() {
   constexpr int kItems = 7;
   toolkit::CellTable items;
   toolkit::NewCellTable(items, kItems, 1, 30);
-  for (int i = 0; i < 4; ++i) toolkit::SetMenuItem(items, i + 1, Message(kLineAddToList + i), false);
+  for (int i = 0; i < 4; ++i)
+    toolkit::SetMenuItem(items, i + 1, Message(kLineAddToList + i), false);
   toolkit::SetMenuItem(items, 5, Message(kLineLoadPlayList), false);
   toolkit::SetMenuItem(items, 6, Message(kLineSavePlayList), false);
   toolkit::SetMenuItem(items, 7, Message(kLineRepeat) + (d.repeat ? "/t\xFB" : "/t "), false);
@@ -399,17 +415,28 @@ void PlayListMenu() {
       }
       break;
     }
-    case 2: RemoveFromPlayList(); break;
+    case 2:
+      RemoveFromPlayList();
+      break;
     case 3:
       d.play_list.clear();
       d.list_top = d.list_sel = 1;
       d.playing.list_index = -1;
       break;
-    case 4: ShufflePlayList(); break;
-    case 5: LoadPlayList(); break;
-    case 6: SavePlayList(); break;
-    case 7: d.repeat = !d.repeat; break;
-    default: break;
+    case 4:
+      ShufflePlayList();
+      break;
+    case 5:
+      LoadPlayList();
+      break;
+    case 6:
+      SavePlayList();
+      break;
+    case 7:
+      d.repeat = !d.repeat;
+      break;
+    default:
+      break;
   }
 }
 
@@ -460,23 +487,35 @@ void ViewKey() {
 void ChooseAndRun(std::string_view mask, uint8_t mode, int task) {
   uint16_t key = 0;
   toolkit::SetColors(0x1F1F1F07, 0x30700000 | 0x18, 0x2F40);
-  const std::string path = toolkit::FileRequester(mask, 20, 5, toolkit::kDoubleFrame, true, mode, key);
+  const std::string path =
+      toolkit::FileRequester(mask, 20, 5, toolkit::kDoubleFrame, true, mode, key);
   if (path.empty() || key == toolkit::kKeyEsc) return;
   switch (task) {
-    case 0: PlaySong(path, -1); break;
-    case 1: CallEngine({Upper(common::FileExtOf(path)) == ".WAV" ? "7" : "6", path}); break;
-    case 2: OpenFile(path); break;
-    case 3: CallEngine({"0", path}); break;
-    case 4: CallEngine({"5", path}); break;
-    default: break;
+    case 0:
+      PlaySong(path, -1);
+      break;
+    case 1:
+      CallEngine({Upper(common::FileExtOf(path)) == ".WAV" ? "7" : "6", path});
+      break;
+    case 2:
+      OpenFile(path);
+      break;
+    case 3:
+      CallEngine({"0", path});
+      break;
+    case 4:
+      CallEngine({"5", path});
+      break;
+    default:
+      break;
   }
 }
 
 void ChooseModuleDirectory() {
   uint16_t key = 0;
   toolkit::SetColors(0x1F1F1F07, 0x30700000 | 0x18, 0x2F40);
-  const std::string dir =
-      toolkit::FileRequester(toolkit::kDirectoriesOnly, 20, 5, toolkit::kDoubleFrame, true, 0x41, key);
+  const std::string dir = toolkit::FileRequester(toolkit::kDirectoriesOnly, 20, 5,
+                                                 toolkit::kDoubleFrame, true, 0x41, key);
   if (dir.empty() || key == toolkit::kKeyEsc) return;
   std::string path = dir;
   // The chooser ends on a directory line: the path names it, "." and ".." as well.
@@ -502,8 +541,8 @@ bool AskQuit() {
   DesktopState& d = Desk();
   const std::string question = Message(kLineQuit), hint = Message(kLineQuit + 1);
   const std::string yes = Message(kLineQuit + 2), no = Message(kLineQuit + 3);
-  const int width = std::max<int>({30, static_cast<int>(question.size()) + 2,
-                                   static_cast<int>(hint.size()) + 2});
+  const int width =
+      std::max<int>({30, static_cast<int>(question.size()) + 2, static_cast<int>(hint.size()) + 2});
   const int x = (80 - width - 4) / 2 + 1, y = d.layout.rows / 2 - 3;
   toolkit::SetButtonColors(0x2F, 0x10);
   toolkit::OpenColorWindow(x, y, width, 5, "", toolkit::kDoubleFrame, toolkit::kTitleTopCentre, 7,
@@ -520,10 +559,11 @@ bool AskQuit() {
   toolkit::ButtonAreas areas{};
   auto area = [&](int index, int wx, std::string_view caption, uint16_t key) {
     const int sx = left + wx, sy = y + 4;
-    toolkit::SetButtonArea(areas, index, static_cast<uint16_t>(toolkit::CellToPixel(sx)),
-                           static_cast<uint16_t>(toolkit::CellToPixel(sy)),
-                           static_cast<uint16_t>(toolkit::CellToPixel(sx + toolkit::ButtonFaceWidth(caption)) - 1),
-                           static_cast<uint16_t>(toolkit::CellToPixel(sy + 1) - 1), key);
+    toolkit::SetButtonArea(
+        areas, index, static_cast<uint16_t>(toolkit::CellToPixel(sx)),
+        static_cast<uint16_t>(toolkit::CellToPixel(sy)),
+        static_cast<uint16_t>(toolkit::CellToPixel(sx + toolkit::ButtonFaceWidth(caption)) - 1),
+        static_cast<uint16_t>(toolkit::CellToPixel(sy + 1) - 1), key);
   };
   area(1, yes_x, yes, 'y');
   area(2, no_x, no, 'n');
@@ -574,8 +614,10 @@ int FileMenu() {
   toolkit::SetMenuItem(items, kPlayingMode, Message(kLinePlayingMode), false);
   toolkit::SetMenuItem(items, kOutputDevice, Message(kLineOutputDevice), false);
   std::string about = Message(kLineVersion);
-  const size_t cut = about.find("  ", about.find("Version") == std::string::npos ? 0 : about.find("Version"));
-  toolkit::SetMenuItem(items, kAbout, common::Cut(about, cut == std::string::npos ? 26 : cut), false);
+  const size_t cut =
+      about.find("  ", about.find("Version") == std::string::npos ? 0 : about.find("Version"));
+  toolkit::SetMenuItem(items, kAbout, common::Cut(about, cut == std::string::npos ? 26 : cut),
+                       false);
   toolkit::SetMenuItem(items, kDosShell, texts[8], false);
   toolkit::SetMenuItem(items, kExit, texts[9], false);
 
@@ -593,21 +635,44 @@ int FileMenu() {
   if (pick == toolkit::kPickLeft) return MenuLeftOf(kMenuFile);
   if (pick == toolkit::kPickRight) return MenuRightOf(kMenuFile);
   switch (pick) {
-    case kPlayModule: ChooseAndRun("AMF", 3, 0); break;
-    case kPlaySample: ChooseAndRun("SAM RAW WAV", 3, 1); break;
-    case kViewPicture: ChooseAndRun("GIF PCX RIX PIC SCR BIT", 3, 2); break;
-    case kPlayAnimation: ChooseAndRun("FLI", 3, 3); break;
-    case kReadText: ChooseAndRun("*.*", 3, 4); break;
-    case kModuleDirectory: ChooseModuleDirectory(); break;
-    case kSystemInfo: CallEngine({"14"}); break;
-    case kPlayingMode: CallEngine({"11"}); break;
+    case kPlayModule:
+      ChooseAndRun("AMF", 3, 0);
+      break;
+    case kPlaySample:
+      ChooseAndRun("SAM RAW WAV", 3, 1);
+      break;
+    case kViewPicture:
+      ChooseAndRun("GIF PCX RIX PIC SCR BIT", 3, 2);
+      break;
+    case kPlayAnimation:
+      ChooseAndRun("FLI", 3, 3);
+      break;
+    case kReadText:
+      ChooseAndRun("*.*", 3, 4);
+      break;
+    case kModuleDirectory:
+      ChooseModuleDirectory();
+      break;
+    case kSystemInfo:
+      CallEngine({"14"});
+      break;
+    case kPlayingMode:
+      CallEngine({"11"});
+      break;
     case kOutputDevice:
       CallEngine({"18", std::to_string(engine::Engine().settings.device_index)});
       break;
-    case kAbout: CallEngine({"13"}); break;
-    case kDosShell: DosShell(); break;
-    case kExit: Desk().quit = AskQuit(); break;
-    default: break;
+    case kAbout:
+      CallEngine({"13"});
+      break;
+    case kDosShell:
+      DosShell();
+      break;
+    case kExit:
+      Desk().quit = AskQuit();
+      break;
+    default:
+      break;
   }
   return 0;
 }
@@ -651,9 +716,15 @@ void EnterKey() {
 void CycleFocus() {
   DesktopState& d = Desk();
   switch (d.focus) {
-    case Focus::kBrowser: d.focus = Focus::kPlayList; break;
-    case Focus::kPlayList: d.focus = d.playing.active ? Focus::kPanel : Focus::kBrowser; break;
-    case Focus::kPanel: d.focus = Focus::kBrowser; break;
+    case Focus::kBrowser:
+      d.focus = Focus::kPlayList;
+      break;
+    case Focus::kPlayList:
+      d.focus = d.playing.active ? Focus::kPanel : Focus::kBrowser;
+      break;
+    case Focus::kPanel:
+      d.focus = Focus::kBrowser;
+      break;
   }
 }
 
@@ -661,24 +732,43 @@ void HandleKey(uint16_t key) {
   DesktopState& d = Desk();
   if (d.focus == Focus::kPanel && PanelKey(key)) return;
   switch (key) {
-    case kKeyAltX: d.quit = AskQuit(); return;
-    case toolkit::kKeyF10:
-    case kKeyAltF: RunMenuBar(kMenuFile); return;
-    case kKeyAltS: RunMenuBar(kMenuSetup); return;
-    case kKeyAltD: RunMenuBar(kMenuDevices); return;
-    case kKeyAltM: RunMenuBar(kMenuMidi); return;
-    case toolkit::kKeyF1:
-      ShowMessage({Message(kLineChooseModule), Message(kLinePlayerKeys),
-                   Message(kLinePlayerKeys + 1)});
+    case kKeyAltX:
+      d.quit = AskQuit();
       return;
-    case kKeyF2: PlayKey(); return;
-    case kKeyF3: ViewKey(); return;
+    case toolkit::kKeyF10:
+    case kKeyAltF:
+      RunMenuBar(kMenuFile);
+      return;
+    case kKeyAltS:
+      RunMenuBar(kMenuSetup);
+      return;
+    case kKeyAltD:
+      RunMenuBar(kMenuDevices);
+      return;
+    case kKeyAltM:
+      RunMenuBar(kMenuMidi);
+      return;
+    case toolkit::kKeyF1:
+      ShowMessage(
+          {Message(kLineChooseModule), Message(kLinePlayerKeys), Message(kLinePlayerKeys + 1)});
+      return;
+    case kKeyF2:
+      PlayKey();
+      return;
+    case kKeyF3:
+      ViewKey();
+      return;
     case kKeyF5:
       CallEngine({"18", std::to_string(engine::Engine().settings.device_index)});
       return;
-    case toolkit::kKeyTab: CycleFocus(); return;
-    case toolkit::kKeyEnter: EnterKey(); return;
-    default: break;
+    case toolkit::kKeyTab:
+      CycleFocus();
+      return;
+    case toolkit::kKeyEnter:
+      EnterKey();
+      return;
+    default:
+      break;
   }
   if (d.focus == Focus::kBrowser) {
     if (key == toolkit::kKeyIns || key == ' ') {
@@ -703,7 +793,8 @@ void HandleClick(int col, int row) {
   const Layout& l = d.layout;
   if (row == 2) {
     for (size_t i = 0; i < d.titles.size(); ++i) {
-      if (col >= d.title_columns[i] && col < d.title_columns[i] + static_cast<int>(d.titles[i].size())) {
+      if (col >= d.title_columns[i] &&
+          col < d.title_columns[i] + static_cast<int>(d.titles[i].size())) {
         RunMenuBar(static_cast<int>(i) + 1);
       }
     }
@@ -759,7 +850,8 @@ int ScreenLinesOption(std::string_view sxenv, const std::vector<std::string>& ar
       const std::string_view rest = text.substr(i + 1);
       for (int n : {25, 28, 43, 50}) {
         const std::string digits = std::to_string(n);
-        if (rest.starts_with(digits) && (rest.size() == 2 || !std::isdigit(static_cast<unsigned char>(rest[2])))) {
+        if (rest.starts_with(digits) &&
+            (rest.size() == 2 || !std::isdigit(static_cast<unsigned char>(rest[2])))) {
           lines = n;
         }
       }
@@ -816,7 +908,8 @@ int DesktopMain() {
     platform::Dos& dos = platform::Pc().Get<platform::Dos>();
     if (dos.ChangeDir(module_dir) == platform::DosError::kNone && module_dir.size() > 1 &&
         module_dir[1] == ':') {
-      dos.SetCurrentDrive(static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(module_dir[0])) - 'A'));
+      dos.SetCurrentDrive(
+          static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(module_dir[0])) - 'A'));
     }
   }
   ReadBrowser();

@@ -48,7 +48,7 @@ struct Playing {
 
 struct DesktopState {
   Layout layout;
-  std::string program_dir;  // the desktop's and engine's directory, with a backslash
+  std::string program_dir;          // the desktop's and engine's directory, with a backslash
   std::vector<std::string> titles;  // the menu bar's titles
   std::vector<int> title_columns;
   Focus focus = Focus::kBrowser;

@@ -24,14 +24,20 @@ constexpr int kErrorLineOffset = 85;  // the text of result N is message line N 
 }  // namespace
 
 std::vector<std::string> MenuArguments(int menu, const std::vector<int>& widths) {
-  auto w = [&widths](int i) { return std::to_string(i < static_cast<int>(widths.size()) ? widths[i] : 0); };
+  auto w = [&widths](int i) {
+    return std::to_string(i < static_cast<int>(widths.size()) ? widths[i] : 0);
+  };
   const std::string left = std::to_string(MenuLeftOf(menu));
   const std::string right = std::to_string(MenuRightOf(menu));
   switch (menu) {
-    case kMenuSetup: return {"20", w(0), w(1), left, right};
-    case kMenuDevices: return {"21", w(0), w(1), w(2), left, right};
-    case kMenuMidi: return {"19", w(0), w(1), w(2), w(3), left, right};
-    default: return {};
+    case kMenuSetup:
+      return {"20", w(0), w(1), left, right};
+    case kMenuDevices:
+      return {"21", w(0), w(1), w(2), left, right};
+    case kMenuMidi:
+      return {"19", w(0), w(1), w(2), w(3), left, right};
+    default:
+      return {};
   }
 }
 
@@ -48,9 +54,10 @@ int CallEngine(const std::vector<std::string>& args) {
   if (error == platform::DosError::kNone) {
     result = dos.TakeChildExitCode();
   } else {
-    result = error == platform::DosError::kFileNotFound || error == platform::DosError::kPathNotFound
-                 ? kResultFileNotFound
-                 : kResultProgramFailure;
+    result =
+        error == platform::DosError::kFileNotFound || error == platform::DosError::kPathNotFound
+            ? kResultFileNotFound
+            : kResultProgramFailure;
   }
   // The engine may have changed the settings, the mouse driver's state (its start resets
   // it) and, in a graphics viewer, the video mode it puts back.

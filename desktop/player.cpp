@@ -40,10 +40,14 @@ constexpr int kResultDriverError = 212;
 constexpr int kResultLineOffset = 85;
 int LoadResult(int kit_error) {
   switch (kit_error) {
-    case -1: return 211;  // out of memory
-    case -2: return 210;  // file error
-    case -3: return 209;  // invalid module type
-    default: return 213;  // module file corrupted
+    case -1:
+      return 211;  // out of memory
+    case -2:
+      return 210;  // file error
+    case -3:
+      return 209;  // invalid module type
+    default:
+      return 213;  // module file corrupted
   }
 }
 
@@ -208,14 +212,16 @@ void DrawPanel() {
   if (!m || rows <= 8) return;
   // A level bar per channel, one cell each: its loudness in four steps, '-' when off.
   if (p.active) {
-    const auto levels = live ? player.ChannelLevels() : std::array<uint8_t, kit::kModuleMaxChannels>{};
+    const auto levels =
+        live ? player.ChannelLevels() : std::array<uint8_t, kit::kModuleMaxChannels>{};
     const int channels = std::min<int>({m->channel_count, kit::kModuleMaxChannels, width - 2});
     for (int c = 0; c < channels; ++c) {
       const int level = levels[size_t(c)];
       static constexpr char kSteps[] = {'\xFA', '\xB0', '\xB1', '\xB2', '\xDB'};
       const bool off = p.mutes & (1u << c);
       const char ch = off ? '-' : kSteps[level == 0 ? 0 : std::min(4, 1 + level / 17)];
-      toolkit::PutStringAttr(x1 + 1 + c, l.top + 9, std::string(1, ch), off ? kMutedAttr : kLevelAttr);
+      toolkit::PutStringAttr(x1 + 1 + c, l.top + 9, std::string(1, ch),
+                             off ? kMutedAttr : kLevelAttr);
     }
   }
   // The instrument names, two columns, as many as the panel holds.

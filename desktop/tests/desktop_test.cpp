@@ -1,12 +1,13 @@
 // The desktop run in-process: its screen, the engine's tasks run through DOS's EXEC on the
 // same machine and the screen they give back, the menu bar walked through the engine's
 // dialogs, the result box, the module player in the background and the way out.
+#include "desktop/desktop.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "common/text.h"
-#include "desktop/desktop.h"
 #include "desktop/engine_calls.h"
 #include "desktop/tests/desktop_session.h"
 #include "viewers/tests/picture_files.h"
@@ -28,7 +29,8 @@ std::string Cells(harness::TestRun& run) {
 // The root mean square of the left channel over [from_s, to_s) of the captured sound,
 // about its mean (a card that stopped may hold a level).
 double Level(const std::vector<int16_t>& stereo, double from_s, double to_s) {
-  const size_t from = size_t(from_s * 44100), to = std::min(size_t(to_s * 44100), stereo.size() / 2);
+  const size_t from = size_t(from_s * 44100),
+               to = std::min(size_t(to_s * 44100), stereo.size() / 2);
   if (to <= from) return 0;
   double sum = 0, squares = 0;
   for (size_t i = from; i < to; ++i) {
@@ -53,16 +55,17 @@ TEST(DesktopOptions, ScreenLinesAndTasks) {
     const char* name;
     const char* code;
   };
-  for (const Task& t : {Task{"CAT.GIF", "3"}, Task{"a.pcx", "4"}, Task{"X.RIX", "9"},
-                        Task{"S.PIC", "2"}, Task{"P.BIT", "8"}, Task{"F.FLI", "0"},
-                        Task{"W.WAV", "7"}, Task{"R.SAM", "6"}, Task{"R.TXT", "5"},
-                        Task{"SONG.AMF", ""}, Task{"NONAME", ""}}) {
+  for (const Task& t :
+       {Task{"CAT.GIF", "3"}, Task{"a.pcx", "4"}, Task{"X.RIX", "9"}, Task{"S.PIC", "2"},
+        Task{"P.BIT", "8"}, Task{"F.FLI", "0"}, Task{"W.WAV", "7"}, Task{"R.SAM", "6"},
+        Task{"R.TXT", "5"}, Task{"SONG.AMF", ""}, Task{"NONAME", ""}}) {
     EXPECT_EQ(TaskCodeFor(t.name), t.code) << t.name;
   }
   EXPECT_TRUE(IsModuleFile("c:\\mods\\song.amf"));
   // Setup, Devices and MIDI are placed by the titles' widths of " File   Setup   ...".
   const std::vector<int> widths = {4, 5, 7, 4};
-  EXPECT_EQ(MenuArguments(kMenuSetup, widths), (std::vector<std::string>{"20", "4", "5", "1", "3"}));
+  EXPECT_EQ(MenuArguments(kMenuSetup, widths),
+            (std::vector<std::string>{"20", "4", "5", "1", "3"}));
   EXPECT_EQ(MenuArguments(kMenuDevices, widths),
             (std::vector<std::string>{"21", "4", "5", "7", "2", "4"}));
   EXPECT_EQ(MenuArguments(kMenuMidi, widths),
@@ -100,9 +103,8 @@ TEST(Desktop, StartScreenBrowsesTheModuleDirectory) {
 }
 
 TEST(Desktop, ScreenLinesFromSxenvAndCommandLine) {
-  for (const auto& [sxenv, arg, rows] :
-       std::vector<std::tuple<std::string, std::string, int>>{{"/50", "", 50}, {"", "/28", 28},
-                                                             {"/28", "/43", 43}}) {
+  for (const auto& [sxenv, arg, rows] : std::vector<std::tuple<std::string, std::string, int>>{
+           {"/50", "", 50}, {"", "/28", 28}, {"/28", "/43", 43}}) {
     DesktopSession s;
     s.dos().SetEnv("SXENV", sxenv);
     std::vector<std::string> args;
@@ -116,7 +118,8 @@ TEST(Desktop, ScreenLinesFromSxenvAndCommandLine) {
 // A task of the engine opens over the desktop and gives its screen back cell for cell.
 TEST(Desktop, EngineTasksComeBackToTheSameScreen) {
   const auto palette = viewers::test::PatternPalette(1);
-  const std::string gif = viewers::test::MakeGif(320, 200, viewers::test::PatternPixels(320, 200), palette);
+  const std::string gif =
+      viewers::test::MakeGif(320, 200, viewers::test::PatternPixels(320, 200), palette);
   struct Case {
     const char* select;  // keys that highlight the file
     const char* open;    // keys that open it and end it
@@ -148,10 +151,11 @@ TEST(Desktop, MenuBarWalksThroughTheEnginesDialogs) {
     int title_width;
     int window_column;  // the dialog's top-left frame cell on row 3
   };
-  for (const Case& c : {Case{"F10", 2, 4, 1}, Case{"F10 Right", 9, 5, 8}, Case{"Alt-S", 9, 5, 8},
-                        Case{"F10 Right Right", 17, 7, 16}, Case{"F10 Right Right Right", 27, 4, 26},
-                        Case{"F10 Left", 27, 4, 26}, Case{"F10 Right Right Right Right", 2, 4, 1},
-                        Case{"Alt-M Left Left", 9, 5, 8}}) {
+  for (const Case& c :
+       {Case{"F10", 2, 4, 1}, Case{"F10 Right", 9, 5, 8}, Case{"Alt-S", 9, 5, 8},
+        Case{"F10 Right Right", 17, 7, 16}, Case{"F10 Right Right Right", 27, 4, 26},
+        Case{"F10 Left", 27, 4, 26}, Case{"F10 Right Right Right Right", 2, 4, 1},
+        Case{"Alt-M Left Left", 9, 5, 8}}) {
     DesktopSession s;
     s.Run(std::string(c.keys) + " wait:100");
     harness::TestRun& r = s.run();
@@ -174,7 +178,8 @@ TEST(Desktop, ResultsOfTwoHundredShowTheirText) {
   s.Run("Enter wait:100");
   harness::TestRun& r = s.run();
   bool found = false;
-  for (int y = 1; y <= 25; ++y) found |= r.Text(y).find("VGA card not installed.") != std::string::npos;
+  for (int y = 1; y <= 25; ++y)
+    found |= r.Text(y).find("VGA card not installed.") != std::string::npos;
   EXPECT_TRUE(found);
   // Enter closes the box; the desktop is back.
   DesktopSession t("video=ega");
@@ -263,8 +268,9 @@ TEST(Desktop, QuitBoxAndExit) {
     const char* keys;
     int exit_code;
   };
-  for (const Case& c : {Case{"Alt-X \"y\"", 0}, Case{"Alt-X Enter", 0}, Case{"Alt-X \"n\" wait:100", 250},
-                        Case{"Alt-X Esc wait:100", 250}, Case{"F10 End Enter \"Y\"", 0}}) {
+  for (const Case& c :
+       {Case{"Alt-X \"y\"", 0}, Case{"Alt-X Enter", 0}, Case{"Alt-X \"n\" wait:100", 250},
+        Case{"Alt-X Esc wait:100", 250}, Case{"F10 End Enter \"Y\"", 0}}) {
     DesktopSession s;
     EXPECT_EQ(s.Run(c.keys), c.exit_code) << c.keys;
   }
