@@ -388,3 +388,58 @@ TEST(ModulePlayer, SharedSamplesTrackZeroAndEmptySongs) {
 
 }  // namespace
 }  // namespace kit
+
+namespace kit {
+namespace {
+
+// The controls of a player at the keyboard: pause, a jump to an order, a muted channel and
+// the volume, each judged by the sound that follows.
+TEST(ModulePlayer, ControlsPauseJumpMuteAndVolume) {
+  AmfSong song = OneColumn({{0, 0x80, 0}, {0, 60, 64}});
+  song.Order(0);
+  song.Order(0);
+  ModuleLoad load = ReadModule(song.Bytes(), false);
+  ASSERT_EQ(load.error, kModuleLoaded);
+  Mixer mixer;
+  ASSERT_TRUE(mixer.Open(4, {kRate, 16, 1}));
+  ModulePlayer player;
+  player.Play(*load.module, mixer, false);
+  const size_t ticks = 4, frames = size_t(kTickFrames) * ticks;
+  auto render = [&] {
+    Pcm pcm;
+    pcm.samples.resize(frames);
+    player.Render(pcm.samples.data(), frames);
+    return test::Level(pcm, 200, frames);
+  };
+  const double playing = render();
+  EXPECT_NEAR(VolumeOf(playing), 64, 1.5);
+
+  // Paused: silence, and the song stands where it was; going on it sounds again.
+  const int order = player.order(), row = player.row();
+  player.set_paused(true);
+  EXPECT_EQ(render(), 0);
+  EXPECT_EQ(player.order(), order);
+  EXPECT_EQ(player.row(), row);
+  player.set_paused(false);
+  EXPECT_NEAR(render(), playing, playing * 0.02);
+
+  // Muted, the channel is silent; the volume scales the player's level.
+  player.SetChannelMuted(0, true);
+  EXPECT_LT(render(), 1);
+  player.SetChannelMuted(0, false);
+  player.SetVolume(32);
+  EXPECT_NEAR(render(), playing / 2, playing * 0.03);
+  player.SetVolume(64);
+
+  // A jump starts the order's first row at the next tick: the note there sounds again.
+  player.JumpToOrder(2);
+  render();
+  EXPECT_EQ(player.order(), 2);
+  EXPECT_EQ(player.row(), int(ticks / 6));
+  EXPECT_NEAR(render(), playing, playing * 0.02);
+  player.JumpToOrder(99);  // past the end: the last order
+  EXPECT_EQ(player.order(), 2);
+}
+
+}  // namespace
+}  // namespace kit
