@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -95,9 +96,16 @@ void WavAudioSink::Write(std::span<const int16_t> interleaved_stereo) {
   if (!file_ || failed_) return;
   size_t bytes = interleaved_stereo.size() / 2 * 4;
   bytes = std::min<size_t>(bytes, kMaxDataBytes - data_bytes_);
-  std::vector<uint8_t> out;
-  out.reserve(bytes);
-  for (size_t i = 0; i < bytes / 2; ++i) Put16(out, static_cast<uint16_t>(interleaved_stereo[i]));
+  std::vector<uint8_t> out(bytes);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out.data(), interleaved_stereo.data(), bytes);  // already the file's order
+  } else {
+    for (size_t i = 0; i < bytes / 2; ++i) {
+      const auto v = static_cast<uint16_t>(interleaved_stereo[i]);
+      out[2 * i] = static_cast<uint8_t>(v);
+      out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+  }
   if (std::fwrite(out.data(), 1, out.size(), file_) != out.size() || std::fflush(file_) != 0) {
     failed_ = true;
     return;

@@ -1,5 +1,7 @@
 #include "platform/machine/dma.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -131,11 +133,40 @@ uint32_t Dma::Linear(int n) const {
 size_t Dma::Transfer(int n, std::span<uint16_t> out) {
   DmaChannel& ch = channels_[n];
   const Memory& memory = machine_.memory();
+  const bool wide = IsWide(n);
   size_t done = 0;
   while (done < out.size() && !ch.masked) {
+    // A run of reads up to the terminal count or the end of the page straight from RAM;
+    // a unit at a time otherwise (decrementing, verify or write, a device mapping).
+    if (ch.transfer_type() == 2 && !ch.decrement()) {
+      const size_t run =
+          std::min({out.size() - done, size_t{ch.count} + 1, size_t{0x10000} - ch.address});
+      std::span<const uint8_t> bytes = memory.Ram(Linear(n), run * (wide ? 2 : 1));
+      if (!bytes.empty()) {
+        for (size_t i = 0; i < run; ++i) {
+          out[done + i] =
+              wide ? static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8) : bytes[i];
+        }
+        done += run;
+        ch.address = static_cast<uint16_t>(ch.address + run);
+        if (run <= ch.count) {
+          ch.count = static_cast<uint16_t>(ch.count - run);
+          continue;
+        }
+        ch.count = 0xFFFF;
+        ch.terminal_count = true;
+        if (ch.auto_init()) {
+          ch.address = ch.base_address;
+          ch.count = ch.base_count;
+        } else {
+          ch.masked = true;
+        }
+        continue;
+      }
+    }
     const uint32_t at = Linear(n);
     uint16_t unit = 0;
-    if (ch.transfer_type() == 2) unit = IsWide(n) ? memory.Read16(at) : memory.Read8(at);
+    if (ch.transfer_type() == 2) unit = wide ? memory.Read16(at) : memory.Read8(at);
     out[done++] = unit;
     ch.address = static_cast<uint16_t>(ch.decrement() ? ch.address - 1 : ch.address + 1);
     if (ch.count-- != 0) continue;

@@ -1,6 +1,7 @@
 #include "platform/sound/held_signal.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace platform {
@@ -13,13 +14,29 @@ void HeldSignal::Set(int64_t t_ns, int32_t left, int32_t right) {
   changes_.push_back({t_ns, left, right});
 }
 
-void HeldSignal::RenderMeans(const AudioBlock& block, std::vector<double>& out) {
-  out.resize(block.frames() * 2);
+// Walks the block's frames: emit(i, true, 0, 0, 0) for a frame the held level fills, else
+// emit(i, false, sum left, sum right, 1 / span): the level-times-nanoseconds sums over
+// the frame's interval and what turns them into means.
+template <class Emit>
+void HeldSignal::Walk(const AudioBlock& block, Emit&& emit) {
+  // Frame k begins at ceil(k × 10^9 / rate): quotient and remainder carried from frame to
+  // frame instead of divided anew.
+  constexpr int64_t kRate = kAudioRateHz;
+  const int64_t k = block.first_frame;
+  int64_t q = k / kRate * kNsPerSecond + k % kRate * kNsPerSecond / kRate;
+  int64_t r = k % kRate * kNsPerSecond % kRate;
+  int64_t f1 = q + (r > 0 ? 1 : 0);
   for (size_t i = 0; i < block.frames(); ++i) {
-    const int64_t f0 = block.FrameNs(i), f1 = block.FrameNs(i + 1);
+    const int64_t f0 = f1;
+    q += kNsPerSecond / kRate;
+    r += kNsPerSecond % kRate;
+    if (r >= kRate) {
+      r -= kRate;
+      ++q;
+    }
+    f1 = q + (r > 0 ? 1 : 0);
     if (Steady() || changes_[head_].t_ns >= f1) {
-      out[2 * i] = left_;
-      out[2 * i + 1] = right_;
+      emit(i, true, 0.0, 0.0, 0.0);
       continue;
     }
     int64_t at = f0;
@@ -36,21 +53,41 @@ void HeldSignal::RenderMeans(const AudioBlock& block, std::vector<double>& out) 
     }
     sum_l += int64_t{left_} * (f1 - at);
     sum_r += int64_t{right_} * (f1 - at);
-    const auto span = static_cast<double>(f1 - f0);
-    out[2 * i] = static_cast<double>(sum_l) / span;
-    out[2 * i + 1] = static_cast<double>(sum_r) / span;
+    emit(i, false, static_cast<double>(sum_l), static_cast<double>(sum_r),
+         1.0 / static_cast<double>(f1 - f0));
   }
   Compact();
 }
 
+void HeldSignal::RenderMeans(const AudioBlock& block, std::vector<double>& out) {
+  out.resize(block.frames() * 2);
+  Walk(block, [&](size_t i, bool held, double l, double r, double per_ns) {
+    out[2 * i] = held ? left_ : l * per_ns;
+    out[2 * i + 1] = held ? right_ : r * per_ns;
+  });
+}
+
 void HeldSignal::Render(const AudioBlock& block, double left_gain, double right_gain) {
   if (Steady() && left_ == 0 && right_ == 0) return;
-  std::vector<double> means;
-  RenderMeans(block, means);
-  for (size_t i = 0; i < means.size(); i += 2) {
-    block.stereo[i] += static_cast<int32_t>(std::lround(means[i] * left_gain));
-    block.stereo[i + 1] += static_cast<int32_t>(std::lround(means[i + 1] * right_gain));
-  }
+  // Rounded half away from zero, as lround does, without a library call per value.
+  const auto round = [](double x) { return static_cast<int32_t>(x < 0 ? x - 0.5 : x + 0.5); };
+  // The held level's contribution, worked out again only when the level changed.
+  int32_t held_left = 0, held_right = 0, held_for_l = INT32_MIN, held_for_r = INT32_MIN;
+  Walk(block, [&](size_t i, bool held, double l, double r, double per_ns) {
+    if (held) {
+      if (left_ != held_for_l || right_ != held_for_r) {
+        held_for_l = left_;
+        held_for_r = right_;
+        held_left = round(left_ * left_gain);
+        held_right = round(right_ * right_gain);
+      }
+      block.stereo[2 * i] += held_left;
+      block.stereo[2 * i + 1] += held_right;
+    } else {
+      block.stereo[2 * i] += round(l * (per_ns * left_gain));
+      block.stereo[2 * i + 1] += round(r * (per_ns * right_gain));
+    }
+  });
 }
 
 void HeldSignal::Skip(int64_t end_ns) {

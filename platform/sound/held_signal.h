@@ -40,6 +40,8 @@ class HeldSignal {
     int32_t left, right;
   };
   void Compact();
+  template <class Emit>
+  void Walk(const AudioBlock& block, Emit&& emit);
 
   std::vector<Change> changes_;
   size_t head_ = 0;  // changes_[head_..] are still to come

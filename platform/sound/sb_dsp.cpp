@@ -329,15 +329,28 @@ void SbDsp::CatchUp(int64_t t_ns) {
   if (due <= t.done) return;
   units_.resize(static_cast<size_t>(due - t.done));
   const size_t got = dma_.Transfer(t.channel, units_);
+  // Unit k is due at base_ns + ceil(k × 10^9 / rate), k counted from base_unit: the
+  // quotient and remainder are carried from unit to unit instead of divided anew.
+  const int64_t rate = t.unit_rate;
+  const int64_t step_q = kNsPerSecond / rate, step_r = kNsPerSecond % rate;
+  const int64_t k0 = static_cast<int64_t>(t.done) - t.base_unit;
+  int64_t q = k0 * kNsPerSecond / rate, r = k0 * kNsPerSecond % rate;
+  const bool wide = Dma::IsWide(t.channel);
   for (size_t i = 0; i < got; ++i) {
     const uint16_t u = units_[i];
     int32_t level;
-    if (Dma::IsWide(t.channel)) {
+    if (wide) {
       level = t.is_signed ? static_cast<int16_t>(u) : u - 32768;
     } else {
       level = (t.is_signed ? static_cast<int8_t>(u) : (u & 0xFF) - 128) * 256;
     }
-    const int64_t at = UnitNs(t.done + static_cast<uint32_t>(i));
+    const int64_t at = t.base_ns + q + (r > 0 ? 1 : 0);
+    q += step_q;
+    r += step_r;
+    if (r >= rate) {
+      r -= rate;
+      ++q;
+    }
     if (!t.stereo) {
       signal_.Set(at, level, level);
     } else if (!t.right_next) {
