@@ -228,6 +228,23 @@ void DrawKeyHelp() {
 
 namespace detail {
 
+// The screen lines the option asks for, set through the video BIOS: 28 with the 8x14 font
+// on 400 lines, 43 with the 8x8 font on 350 lines, 50 with it on 400.
+void SetScreenLines(int lines) {
+  if (lines == 0 || !toolkit::IsVga()) return;
+  platform::Regs r;
+  auto bios = [&](uint16_t ax, uint16_t bx) {
+    r = platform::Regs{};
+    r.ax = ax;
+    r.bx = bx;
+    platform::Pc().Int(0x10, r);
+  };
+  bios(0x1200 | (lines == 43 ? 0x01 : 0x02), 0x30);
+  bios(0x0003, 0);
+  if (lines == 28) bios(0x1111, 0);
+  if (lines == 43 || lines == 50) bios(0x1112, 0);
+}
+
 void DrawDesktop() {
   DesktopState& d = Desk();
   toolkit::HideMouse();
@@ -824,23 +841,6 @@ void HandleClick(int col, int row) {
   }
 }
 
-// The screen lines the option asks for, set through the video BIOS: 28 with the 8x14 font
-// on 400 lines, 43 with the 8x8 font on 350 lines, 50 with it on 400.
-void SetScreenLines(int lines) {
-  if (lines == 0 || !toolkit::IsVga()) return;
-  platform::Regs r;
-  auto bios = [&](uint16_t ax, uint16_t bx) {
-    r = platform::Regs{};
-    r.ax = ax;
-    r.bx = bx;
-    platform::Pc().Int(0x10, r);
-  };
-  bios(0x1200 | (lines == 43 ? 0x01 : 0x02), 0x30);
-  bios(0x0003, 0);
-  if (lines == 28) bios(0x1111, 0);
-  if (lines == 43 || lines == 50) bios(0x1112, 0);
-}
-
 }  // namespace
 
 int ScreenLinesOption(std::string_view sxenv, const std::vector<std::string>& args) {
@@ -903,6 +903,8 @@ int DesktopMain() {
   ReadMenuTitles();
 
   const std::string module_dir = rtl::GetEnv("SXMODDIR");
+  platform::Dos& start_dos = platform::Pc().Get<platform::Dos>();
+  const uint8_t start_drive = start_dos.CurrentDrive();
   const std::string start_dir = common::CurrentDir();
   if (!module_dir.empty()) {
     platform::Dos& dos = platform::Pc().Get<platform::Dos>();
@@ -939,7 +941,8 @@ int DesktopMain() {
 
   StopSong();
   toolkit::HideMouse();
-  platform::Pc().Get<platform::Dos>().ChangeDir(start_dir);
+  start_dos.ChangeDir(start_dir);
+  start_dos.SetCurrentDrive(start_drive);
   rtl::SetTextAttr(0x07);
   toolkit::ClearScreenFast();
   toolkit::RestoreScreenLines(start_lines);

@@ -71,6 +71,8 @@ struct DesktopState {
 
 DesktopState& Desk();
 
+// The screen lines through the video BIOS (25, 28, 43, 50; 0 and non-VGA: nothing).
+void SetScreenLines(int lines);
 // Drawing, shared with the engine calls and the player.
 void DrawDesktop();
 void DrawPanel();

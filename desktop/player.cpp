@@ -25,6 +25,7 @@ constexpr int kLineFacts = 21;  // 21 to 28: name, type, channels, patterns, pos
                                 // tempo/speed, time
 constexpr int kLinePlaying = 73;
 constexpr int kLineModules = 13;
+constexpr int kLineChooseModule = 47;
 constexpr int kLabelWidth = 14;
 constexpr uint16_t kBufferBytes = 4096;
 constexpr uint8_t kPanelAttr = 0x17;
@@ -209,7 +210,14 @@ void DrawPanel() {
       Field(x1, y, "", width, kPanelAttr);
     }
   }
-  if (!m || rows <= 8) return;
+  if (rows <= 8) return;
+  int last_row = l.panel_bottom;  // the first row the instrument names may not use
+  if (!p.active) {
+    // The first step for someone new to the desktop.
+    Field(x1, l.panel_bottom - 1, " " + Message(kLineChooseModule), width, kPanelAttr);
+    --last_row;
+  }
+  if (!m) return;
   // A level bar per channel, one cell each: its loudness in four steps, '-' when off.
   if (p.active) {
     const auto levels =
@@ -230,7 +238,7 @@ void DrawPanel() {
   int shown = 0;
   for (const kit::Instrument& ins : m->instruments) {
     const int y = first_row + shown / 2;
-    if (y >= l.panel_bottom) break;
+    if (y >= last_row) break;
     Field(x1 + 1 + (shown % 2) * (col_width + 1), y, InstrumentName(ins), col_width, kPanelAttr);
     ++shown;
   }

@@ -113,6 +113,15 @@ TEST(Desktop, ScreenLinesFromSxenvAndCommandLine) {
     EXPECT_EQ(s.run().Screen().rows, rows) << sxenv << arg;
     EXPECT_EQ(s.run().Text(rows).substr(0, 8), " F1 Help") << rows;
   }
+  // A picture viewer ends in mode 3 (400 lines): the desktop keeps its 43 rows.
+  DesktopSession s;
+  s.dos().SetEnv("SXENV", "/43");
+  const auto palette = viewers::test::PatternPalette(1);
+  s.WriteFile("A.GIF",
+              viewers::test::MakeGif(320, 200, viewers::test::PatternPixels(320, 200), palette));
+  s.Run("Enter wait:100 Esc wait:100");
+  EXPECT_EQ(s.run().Screen().rows, 43);
+  EXPECT_EQ(s.run().Text(43).substr(0, 8), " F1 Help");
 }
 
 // A task of the engine opens over the desktop and gives its screen back cell for cell.
@@ -279,6 +288,39 @@ TEST(Desktop, QuitBoxAndExit) {
   bool asked = false;
   for (int y = 1; y <= 25; ++y) asked |= s.run().Text(y).find("Quit Sonaxis?") != std::string::npos;
   EXPECT_TRUE(asked);
+}
+
+}  // namespace
+}  // namespace desktop
+
+namespace desktop {
+namespace {
+
+TEST(Desktop, MouseAndTheQuietSpell) {
+  using testing::DesktopSession;
+  // A click on a title opens its menu; a click on a line selects it, a click on the
+  // selected line opens it.
+  DesktopSession menu;
+  menu.Run("click:19,2 wait:100");
+  EXPECT_EQ(menu.run().Attr(2).substr(16 * 2, 2), "0F");  // Devices, open
+  DesktopSession lines;
+  lines.WriteFile("README.TXT", "Hello\r\n");
+  lines.Run("click:5,6 wait:100");
+  EXPECT_EQ(lines.run().Attr(6).substr(2, 2), "30");
+  DesktopSession open;
+  open.WriteFile("README.TXT", "Hello\r\n");
+  open.Run("click:5,6 click:5,5 click:5,5 wait:100");
+  EXPECT_NE(open.run().Text(1).find("README.TXT"), std::string::npos);
+  // The hint for a first look stands in the panel while nothing plays.
+  EXPECT_NE(lines.run().Text(14).find("Choose a module and press Enter"), std::string::npos);
+
+  // Three quiet minutes start the screen saver; a key brings the desktop back.
+  DesktopSession quiet;
+  quiet.Run("wait:181000");
+  EXPECT_EQ(quiet.run().Text(2).find("File"), std::string::npos);
+  DesktopSession back;
+  back.Run("wait:181000 Space wait:100");
+  EXPECT_NE(back.run().Text(2).find("File"), std::string::npos);
 }
 
 }  // namespace
