@@ -101,6 +101,15 @@ std::string Message(int line) {
   return engine::ReadMessage(line);
 }
 
+// The colours of the engine's own pull-down menus and file requester, so that the
+// desktop's look like them.
+void SetMenuColors() {
+  toolkit::SetColors(0xF0F0F007, 0x2E1EF6, 0);
+}
+void SetRequesterColors() {
+  toolkit::SetColors(0x2F2F2F07, 0x0F2000, 0x1F50);
+}
+
 std::string Upper(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -416,7 +425,7 @@ void PlayListMenu() {
   toolkit::SetMenuItem(items, 5, Message(kLineLoadPlayList), false);
   toolkit::SetMenuItem(items, 6, Message(kLineSavePlayList), false);
   toolkit::SetMenuItem(items, 7, Message(kLineRepeat) + (d.repeat ? "/t\xFB" : "/t "), false);
-  toolkit::SetColors(0x70707007, 0x0F740000 | 0x7F, 0);
+  SetMenuColors();
   toolkit::OpenWindow(d.layout.right_x1, d.layout.panel_bottom - 6, 30, kItems, "",
                       toolkit::kSingleFrame, toolkit::kTitleTopCentre, 7, true);
   toolkit::FillWindow(' ', rtl::TextAttr());
@@ -503,7 +512,7 @@ void ViewKey() {
 
 void ChooseAndRun(std::string_view mask, uint8_t mode, int task) {
   uint16_t key = 0;
-  toolkit::SetColors(0x1F1F1F07, 0x30700000 | 0x18, 0x2F40);
+  SetRequesterColors();
   const std::string path =
       toolkit::FileRequester(mask, 20, 5, toolkit::kDoubleFrame, true, mode, key);
   if (path.empty() || key == toolkit::kKeyEsc) return;
@@ -530,7 +539,7 @@ void ChooseAndRun(std::string_view mask, uint8_t mode, int task) {
 
 void ChooseModuleDirectory() {
   uint16_t key = 0;
-  toolkit::SetColors(0x1F1F1F07, 0x30700000 | 0x18, 0x2F40);
+  SetRequesterColors();
   const std::string dir = toolkit::FileRequester(toolkit::kDirectoriesOnly, 20, 5,
                                                  toolkit::kDoubleFrame, true, 0x41, key);
   if (dir.empty() || key == toolkit::kKeyEsc) return;
@@ -572,7 +581,7 @@ bool AskQuit() {
   toolkit::DrawButton(yes_x, 4, yes);
   toolkit::DrawButton(no_x, 4, no);
   // The buttons' cells as pixel areas, with the keys that answer them.
-  const int left = x + 1;  // the screen column before the interior's first
+  const int left = x;  // interior column 1 is screen column x + 1
   toolkit::ButtonAreas areas{};
   auto area = [&](int index, int wx, std::string_view caption, uint16_t key) {
     const int sx = left + wx, sy = y + 4;
@@ -639,7 +648,7 @@ int FileMenu() {
   toolkit::SetMenuItem(items, kExit, texts[9], false);
 
   PaintTitle(kMenuFile, 0x0F);
-  toolkit::SetColors(0xF0F0F007, 0x2F7F0078, 0);
+  SetMenuColors();
   const int width = std::max(toolkit::MaxItemWidth(items, kFileItems), 12);
   toolkit::OpenWindow(1, 3, width, kFileItems, "", toolkit::kDoubleFrame, toolkit::kTitleTopCentre,
                       7, true);

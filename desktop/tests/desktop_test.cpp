@@ -279,7 +279,12 @@ TEST(Desktop, QuitBoxAndExit) {
   };
   for (const Case& c :
        {Case{"Alt-X \"y\"", 0}, Case{"Alt-X Enter", 0}, Case{"Alt-X \"n\" wait:100", 250},
-        Case{"Alt-X Esc wait:100", 250}, Case{"F10 End Enter \"Y\"", 0}}) {
+        Case{"Alt-X Esc wait:100", 250}, Case{"F10 End Enter \"Y\"", 0},
+        // The faces: " Yes " in columns 34-38 and " No " in 42-45 of row 13;
+        // a click beside them (the shadow) is no answer. A wait follows each click: the box
+        // asks for a key once more in the pass that sees the release.
+        Case{"Alt-X click:34,13 wait:100", 0}, Case{"Alt-X click:38,13 wait:100", 0},
+        Case{"Alt-X click:39,13 wait:100", 250}, Case{"Alt-X click:42,13 wait:100", 250}}) {
     DesktopSession s;
     EXPECT_EQ(s.Run(c.keys), c.exit_code) << c.keys;
   }
