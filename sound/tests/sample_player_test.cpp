@@ -311,6 +311,11 @@ TEST(SamplePlayer, DrawsThePlayerScreen) {
   EXPECT_EQ(p.run.Chars(16).substr(59, 19),
             "\xDE\xDB\xDD\xDB\xDB\xDD\xDB\xDB\xDE\xDB\xDD\xDB\xDB\xDD\xDB\xDB\xDD\xDB\xDB");
   EXPECT_EQ(p.Attr(3, 12), 0x0F);
+
+  // The lower window reaches the row above the last on any screen.
+  PlayerRun tall("rows=50", "SoundBlaster", "TONE.RAW", Sine(20, 4000), "wait:100");
+  EXPECT_EQ(tall.Play(), kScriptExhausted);
+  EXPECT_EQ(tall.Cell(1, 49) + tall.Cell(80, 49), "\xC8\xBC");
 }
 
 // The strongest frequency of the left channel between lo and hi Hz, on a grid of 0.05 %.
