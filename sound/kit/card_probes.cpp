@@ -15,14 +15,26 @@ namespace detail {
 
 namespace {
 
-constexpr int kPollReads = 200;  // about 200 us of bus reads
+// A DSP answers within about 100 us. The status polls last 200 us of the machine's time
+// (on the ISA bus that is some 200 reads; with the real clock the reads themselves are
+// quicker than that), and a read count bounds them all the same.
+constexpr int64_t kPollNs = 200'000;
+constexpr int kMaxPollReads = 100'000;
+constexpr int kIrqWaits = 200;  // waits of 1 us for the IRQ probe
 
-bool DspReadReady(uint16_t port) {
+// Polls `port` until (value & mask) == want or the poll time is up.
+bool PollPort(uint16_t port, uint8_t mask, uint8_t want) {
   auto& pc = platform::Pc();
-  for (int i = 0; i < kPollReads; ++i) {
-    if (pc.In8(port + 0xE) & 0x80) return true;
+  const int64_t deadline = pc.now_ns() + kPollNs;
+  for (int i = 0; i < kMaxPollReads; ++i) {
+    if ((pc.In8(port) & mask) == want) return true;
+    if (pc.now_ns() >= deadline) break;
   }
   return false;
+}
+
+bool DspReadReady(uint16_t port) {
+  return PollPort(port + 0xE, 0x80, 0x80);
 }
 
 bool DspRead(uint16_t port, uint8_t& value) {
@@ -46,14 +58,9 @@ uint8_t VectorOf(uint8_t irq) {
 }  // namespace
 
 bool DspWrite(uint16_t port, uint8_t value) {
-  auto& pc = platform::Pc();
-  for (int i = 0; i < kPollReads; ++i) {
-    if ((pc.In8(port + 0xC) & 0x80) == 0) {
-      pc.Out8(port + 0xC, value);
-      return true;
-    }
-  }
-  return false;
+  if (!PollPort(port + 0xC, 0x80, 0)) return false;
+  platform::Pc().Out8(port + 0xC, value);
+  return true;
 }
 
 bool ResetDsp(uint16_t port) {
@@ -97,7 +104,7 @@ uint8_t FindDspIrq(uint16_t port) {
   pc.Out8(0x21, master_mask & ~0xAC);
   pc.Out8(0xA1, slave_mask & ~0x06);
   if (DspWrite(port, 0xF2)) {
-    for (int i = 0; i < kPollReads && found == 0; ++i) pc.Wait(1'000);
+    for (int i = 0; i < kIrqWaits && found == 0; ++i) pc.Wait(1'000);
   }
   pc.Out8(0x21, master_mask);
   pc.Out8(0xA1, slave_mask);
