@@ -33,7 +33,9 @@
 // words of both channels.
 //
 // The DSP takes units from its DMA channel at its rate in emulated time: unit k of a
-// block is taken at the block's start + k / rate. Nothing is scheduled per sample: the
+// block is taken at the block's start + k / rate, and a block starts no sooner than one
+// period after the last unit taken (the sample clock runs on, so a single-cycle block
+// restarted from the interrupt follows the one before without a gap or an overlap). Nothing is scheduled per sample: the
 // DSP catches up whenever its output is rendered or a program reads its DMA channel, and
 // one event falls on the last unit of each block to raise the interrupt and start the
 // next. A masked channel stalls the DSP; it goes on from where it stopped once units come.
