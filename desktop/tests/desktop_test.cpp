@@ -330,3 +330,40 @@ TEST(Desktop, MouseAndTheQuietSpell) {
 
 }  // namespace
 }  // namespace desktop
+
+namespace desktop {
+namespace {
+
+TEST(Desktop, PlayListMenuSavesAndLoads) {
+  using testing::DesktopSession;
+  auto screen_has = [](harness::TestRun& r, std::string_view text) {
+    for (int y = 1; y <= 25; ++y) {
+      if (r.Text(y).find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  DesktopSession s;
+  s.WriteFile("A.AMF", SongBytes(1, "First"));
+  s.WriteFile("B.AMF", SongBytes(1, "Second"));
+  // Both songs added, then the play list's menu (Space): item 6 saves it beside the program.
+  s.Run("Ins Ins Tab Space End Up Enter wait:100");
+  EXPECT_TRUE(screen_has(s.run(), "Play List saved."));
+  EXPECT_EQ(testing::ReadHostFile(s.dir().path() / "SONAXS.LST"), "C:\\A.AMF\r\nC:\\B.AMF\r\n");
+
+  DesktopSession t;
+  t.WriteFile("A.AMF", SongBytes(1, "First"));
+  t.WriteFile("SONAXS.LST", "C:\\A.AMF\r\nC:\\B.AMF\r\n");
+  t.Run("Tab Space End Up Up Enter Enter wait:100");
+  EXPECT_NE(t.run().Text(17).find("A.AMF"), std::string::npos);
+  EXPECT_NE(t.run().Text(18).find("B.AMF"), std::string::npos);
+  // Clear List (item 3), then Del on the empty list, and F2 with neither a list nor a
+  // module highlighted (Ins moved the bar on): the box says so.
+  DesktopSession u;
+  u.WriteFile("A.AMF", SongBytes(1, "First"));
+  u.Run("Ins Tab Space Down Down Enter Del F2 wait:100");
+  EXPECT_EQ(u.run().Text(17).find("A.AMF"), std::string::npos);
+  EXPECT_TRUE(screen_has(u.run(), "Play List is empty."));
+}
+
+}  // namespace
+}  // namespace desktop
