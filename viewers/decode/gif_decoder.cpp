@@ -2,15 +2,26 @@
 // frame's composition (straight into the sink, or in true colour), and a table-driven LZW
 // decoder reading its codes from the sub-blocks as they lie in the file.
 //
-// The LZW string table is flat: for every code, its first eight bytes packed into one
-// 64-bit word (its head), its string's length, its last byte and the code of the string it
-// extends (its prefix), all in one 16-byte entry. A new code is made from its prefix's
-// entry in constant time (the head gains a byte while it is shorter than eight). Putting a
-// code's pixels stores the head as one 8-byte word (the row keeps slack for the bytes past
-// a shorter string) and, only for strings longer than eight, walks the prefix chain back to
-// front for the rest. A code's prefix is always a smaller code, so every chain ends at a
-// root within the table's size. Photographic pictures average about two pixels a code, so
-// nearly every code costs one load and one store.
+// The LZW string table is flat, 16 bytes an entry, in one of two forms; each image takes
+// the one that suits its strings, told by its compressed bits per pixel (see
+// UsesChunkTable). Both make a new entry from the previous code's in constant time.
+//
+// The chunk table, for long strings (flat pictures, few colours) and for noise: an entry
+// holds the last chunk of eight bytes of its string (its tail), its length, its first byte
+// and the code of the string of its earlier whole chunks (its ancestor). Putting a code's
+// pixels stores its tail as one 8-byte word and walks the ancestors back to front, one
+// 8-byte store for every eight pixels, so a string of hundreds of pixels costs a load and
+// a store for eight pixels rather than for each. A root, nearly every code of a noisy
+// picture, is one pixel and takes a path of its own that reads no entry.
+//
+// The head table, for strings of a few pixels (photographs): an entry holds its string's
+// first eight bytes, so nearly every code costs one load and one 8-byte store; a longer
+// string walks its prefixes a byte at a time for the rest. Its entries are cheaper to make
+// than the chunk table's, which wins where codes average two pixels and roots and strings
+// alternate at random.
+//
+// Either way the row keeps slack for the bytes an 8-byte store writes past a shorter
+// string, and a string that runs past the end of the row is written aside and dealt out.
 //
 // Codes are taken from a 64-bit bit buffer, refilled with one unaligned 8-byte load while
 // the current sub-block has eight bytes left and a byte at a time across its end.
@@ -76,10 +87,27 @@ struct InterlacePass {
 };
 constexpr std::array<InterlacePass, 4> kPasses = {{{0, 8}, {4, 8}, {2, 4}, {1, 2}}};
 
-// The packed head of a string: its first kHeadBytes bytes, byte i in bits 8i..8i+7.
-constexpr uint32_t kHeadBytes = 8;
+// A string of the table in 16 bytes. Its bytes are cut into chunks of eight from its
+// start. `tail` holds the last chunk (one to eight bytes, byte i in bits 8i..8i+7, zeros
+// above); `meta` packs its length (bits 0-15), its first byte (bits 16-23) and the code of
+// the string made of the chunks before the tail, its ancestor (from bit 32; unused for
+// strings of eight bytes or fewer). Every ancestor is a smaller code whose string is a
+// whole number of chunks long.
+constexpr uint32_t kChunkBytes = 8;
+constexpr int kAncestorShift = 32;
 
 struct LzwEntry {
+  uint64_t tail;
+  uint64_t meta;
+};
+
+// The other form of the table, for strings of a few bytes: the string's first kHeadBytes
+// bytes packed into one word (byte i in bits 8i..8i+7), its length, its last byte and the
+// code of the string it extends. A string of up to eight bytes is one 8-byte store; a
+// longer one walks its prefixes back to front for the bytes past the head.
+constexpr uint32_t kHeadBytes = 8;
+
+struct HeadEntry {
   uint64_t head;
   uint16_t prefix;
   uint16_t length;
@@ -102,7 +130,8 @@ struct FrameImage {
   bool interlaced = false;
   std::span<const uint8_t> table;  // its own colour table's bytes; empty when it has none
   int min_code_size = 0;
-  size_t data = 0;  // file offset of its first data sub-block's count byte
+  size_t data = 0;          // file offset of its first data sub-block's count byte
+  uint64_t data_bytes = 0;  // the bytes of its data sub-blocks, counts not included
   GraphicControl control;
 };
 
@@ -119,13 +148,15 @@ struct ImagePlacement {
 };
 
 struct GifContext {
-  GifContext(std::span<const uint8_t> bytes, RowSink& row_sink, ImageRecord& result)
-      : file(bytes), in(bytes), sink(row_sink), record(result) {}
+  GifContext(std::span<const uint8_t> bytes, RowSink& row_sink, ImageRecord& result,
+             GifTableForm table_form)
+      : file(bytes), in(bytes), sink(row_sink), record(result), form(table_form) {}
 
   std::span<const uint8_t> file;
   ByteReader in;
   RowSink& sink;
   ImageRecord& record;
+  GifTableForm form;
   uint16_t screen_width = 0;
   uint16_t screen_height = 0;
   std::span<const uint8_t> global_table;  // empty when the file has none
@@ -133,9 +164,10 @@ struct GifContext {
   std::vector<FrameImage> frame;
   bool frame_done = false;    // an image with a delay has ended the first frame
   RowSink* target = nullptr;  // where the image being decoded puts its rows
-  std::vector<uint8_t> row;   // the image row being assembled, then kHeadBytes of slack
-  std::array<uint8_t, kTableSize + kHeadBytes> spill;  // a string that runs past the row
-  std::array<LzwEntry, kTableSize> table;
+  std::vector<uint8_t> row;   // the image row being assembled, then kChunkBytes of slack
+  std::array<uint8_t, kTableSize + kChunkBytes> spill;  // a string that runs past the row
+  std::array<LzwEntry, kTableSize + 1> table;  // the last entry takes a full table's additions
+  std::array<HeadEntry, kTableSize> head_table;
 };
 
 uint64_t LoadLe64(const uint8_t* p) {
@@ -160,15 +192,16 @@ Palette PaletteOf(std::span<const uint8_t> table) {
   return palette;
 }
 
-// Passes over sub-blocks up to and including the zero-length terminator. False when the
-// file ends first.
-bool SkipSubBlocks(ByteReader& in) {
+// Passes over sub-blocks up to and including the zero-length terminator, adding their
+// bytes (counts not included) to *data_bytes when given. False when the file ends first.
+bool SkipSubBlocks(ByteReader& in, uint64_t* data_bytes = nullptr) {
   while (true) {
     uint8_t count = in.U8();
     if (in.failed()) return false;
     if (count == 0) return true;
     in.Skip(count);
     if (in.failed()) return false;
+    if (data_bytes) *data_bytes += count;
   }
 }
 
@@ -196,15 +229,33 @@ void FinishRow(GifContext& ctx, ImagePlacement& place) {
   }
 }
 
-// Writes the string of `code` to out[0 .. length); may write up to kHeadBytes - 1 bytes
-// past it.
-inline void WriteString(const LzwEntry* table, uint32_t code, uint8_t* out) {
-  const uint64_t head = ToLittleEndian(table[code].head);
-  std::memcpy(out, &head, kHeadBytes);
-  uint32_t length = table[code].length;
-  while (length > kHeadBytes) {
-    out[--length] = table[code].last;
-    code = table[code].prefix;
+inline void StoreLe64(uint8_t* p, uint64_t value) {
+  value = ToLittleEndian(value);
+  std::memcpy(p, &value, sizeof value);
+}
+
+inline uint32_t LengthOf(uint64_t meta) {
+  return uint32_t(meta) & 0xFFFF;
+}
+
+inline uint32_t AncestorOf(uint64_t meta) {
+  return uint32_t(meta >> kAncestorShift) & (kTableSize - 1);
+}
+
+// Writes the string of `entry` to out[0 .. its length), back to front a chunk at a time;
+// may write up to kChunkBytes - 1 bytes past its end.
+inline void WriteString(const LzwEntry* table, LzwEntry entry, uint8_t* out) {
+  uint32_t at = (LengthOf(entry.meta) - 1) & ~(kChunkBytes - 1);
+  if (at == 0) {
+    StoreLe64(out, entry.tail);
+    return;
+  }
+  StoreLe64(out + at, entry.tail);
+  uint32_t code = AncestorOf(entry.meta);
+  while (at > 0) {
+    at -= kChunkBytes;
+    StoreLe64(out + at, table[code].tail);
+    code = AncestorOf(table[code].meta);
   }
 }
 
@@ -213,32 +264,30 @@ struct CodesResult {
   uint32_t partial;  // pixels of the unfinished row when decoding stopped early
 };
 
-// Where an image's codes come from: its data sub-blocks, where they lie in the file.
-struct SubBlocks {
+// An image's codes: a 64-bit bit buffer over its data sub-blocks, where they lie in the
+// file. Kept by value in the decoding loop, so that its fields stay in registers.
+struct CodeReader {
   const uint8_t* p;          // the next byte
   const uint8_t* block_end;  // the end of the current sub-block's bytes
   const uint8_t* end;        // the end of the file, or just past the terminator once read
-};
-
-struct BitBuffer {
-  uint64_t bits;  // the next code in the low bits
-  int count;
+  uint64_t bits;             // the next code in the low bits
+  int count;                 // bits held
 };
 
 // Adds whole bytes to the buffer until it holds at least `need` bits (at most 57): one
 // 8-byte load while the sub-block has eight bytes left, else a byte at a time and on into
 // the next sub-block. Fewer when the data end first. Out of line, so that the decoding
 // loop keeps its own state in registers; the loop does the common 8-byte load itself.
-[[gnu::noinline]] BitBuffer Refill(SubBlocks& in, BitBuffer buffer, int need) {
-  while (buffer.count < need) {
+[[gnu::noinline]] CodeReader Refill(CodeReader in, int need) {
+  while (in.count < need) {
     if (in.block_end - in.p >= 8) {
-      buffer.bits |= LoadLe64(in.p) << buffer.count;
-      const int take = (63 - buffer.count) >> 3;
+      in.bits |= LoadLe64(in.p) << in.count;
+      const int take = (63 - in.count) >> 3;
       in.p += take;
-      buffer.count += 8 * take;
+      in.count += 8 * take;
     } else if (in.p != in.block_end) {
-      buffer.bits |= uint64_t{*in.p++} << buffer.count;
-      buffer.count += 8;
+      in.bits |= uint64_t{*in.p++} << in.count;
+      in.count += 8;
     } else {
       // The next sub-block: its count byte, then at most that many bytes of the file.
       if (in.p == in.end) break;
@@ -250,18 +299,71 @@ struct BitBuffer {
       in.block_end = in.p + std::min<ptrdiff_t>(size, in.end - in.p);
     }
   }
-  return buffer;
+  return in;
 }
 
-// Decodes the codes of one image into its rows. Finished when every row was; not when the
-// codes ran out, an end code came early, or a code named no string. Codes after the last
-// row are not read.
-CodesResult DecodeCodes(GifContext& ctx, ImagePlacement& place, const FrameImage& image) {
+// Hands a finished row on; true when it was the image's last. Out of line: it runs once a
+// row, and the decoding loop needs every register it has.
+[[gnu::noinline]] bool EndRow(GifContext& ctx, ImagePlacement& place) {
+  FinishRow(ctx, place);
+  return place.rows_left == 0;
+}
+
+// The entry a code adds is the previous code's string and one byte more, the first of its
+// own string. All of it but that byte is known once the previous code is: its tail, with
+// the byte still zero, its meta word, and what the byte is multiplied by to take its place
+// in the tail (a multiplication rather than a shift, which would compete with the bit
+// buffer's for the one shift-count register).
+struct Extension {
+  uint64_t tail;
+  uint64_t meta;
+  uint64_t place;
+};
+
+inline Extension ExtensionOf(LzwEntry entry, uint32_t code) {
+  const uint64_t used = LengthOf(entry.meta) % kChunkBytes;  // its tail's bytes; 0 when full
+  // All ones when the byte joins the tail, 0 when it starts a new chunk. Arithmetic rather
+  // than a condition: which one comes is as good as random in most pictures.
+  const uint64_t same_chunk = 0 - ((used + kChunkBytes - 1) / kChunkBytes);
+  const uint64_t ancestor = (AncestorOf(entry.meta) & same_chunk) | (code & ~same_chunk);
+  return {entry.tail & same_chunk, ((entry.meta & 0xFFFFFF) + 1) | ancestor << kAncestorShift,
+          uint64_t{1} << (8 * used)};
+}
+
+// The extension of a root: two bytes, the root's in the first chunk.
+inline Extension RootExtension(uint64_t byte) {
+  return {byte, 2 | byte << 16, uint64_t{1} << 8};
+}
+
+inline LzwEntry Extend(Extension extension, uint64_t byte) {
+  return {extension.tail | byte * extension.place, extension.meta};
+}
+
+inline uint8_t FirstByteOf(uint64_t meta) {
+  return uint8_t(meta >> 16);
+}
+
+// Writes the string of `code` to out[0 .. length); may write up to kHeadBytes - 1 bytes
+// past it.
+inline void WriteHeadString(const HeadEntry* table, uint32_t code, uint8_t* out) {
+  const uint64_t head = ToLittleEndian(table[code].head);
+  std::memcpy(out, &head, kHeadBytes);
+  uint32_t length = table[code].length;
+  while (length > kHeadBytes) {
+    out[--length] = table[code].last;
+    code = table[code].prefix;
+  }
+}
+
+// Decodes the codes of one image into its rows with the head table. Finished when every row was;
+// not when the codes ran out, an end code came early, or a code named no string. Codes after the
+// last row are not read.
+CodesResult DecodeCodesByHead(GifContext& ctx, ImagePlacement& place, const FrameImage& image) {
   const int min_code_size = image.min_code_size;
   const uint32_t clear = 1u << min_code_size;
   const uint32_t end = clear + 1;
   const uint32_t first_free = clear + 2;
-  LzwEntry* table = ctx.table.data();
+  HeadEntry* table = ctx.head_table.data();
   // Roots. With a minimum code size of 9 the roots above 255 stand for their low byte.
   for (uint32_t c = 0; c < clear; ++c) table[c] = {uint8_t(c), 0, 1, uint8_t(c)};
 
@@ -275,27 +377,23 @@ CodesResult DecodeCodes(GifContext& ctx, ImagePlacement& place, const FrameImage
   uint64_t prev_head = 0;
   uint32_t prev_length = 1;
 
-  SubBlocks in{ctx.file.data() + image.data, ctx.file.data() + image.data,
-               ctx.file.data() + ctx.file.size()};
-  uint64_t bits = 0;
-  int count = 0;
+  CodeReader in{ctx.file.data() + image.data, ctx.file.data() + image.data,
+                ctx.file.data() + ctx.file.size(), 0, 0};
   auto next_code = [&](uint32_t& code) {
-    if (count < code_size) {
+    if (in.count < code_size) {
       if (in.block_end - in.p >= 8) {
-        bits |= LoadLe64(in.p) << count;
-        const int take = (63 - count) >> 3;
+        in.bits |= LoadLe64(in.p) << in.count;
+        const int take = (63 - in.count) >> 3;
         in.p += take;
-        count += 8 * take;
+        in.count += 8 * take;
       } else {
-        const BitBuffer buffer = Refill(in, {bits, count}, code_size);
-        bits = buffer.bits;
-        count = buffer.count;
-        if (count < code_size) return false;
+        in = Refill(in, code_size);
+        if (in.count < code_size) return false;
       }
     }
-    code = uint32_t(bits) & (limit - 1);
-    bits >>= code_size;
-    count -= code_size;
+    code = uint32_t(in.bits) & (limit - 1);
+    in.bits >>= code_size;
+    in.count -= code_size;
     return true;
   };
 
@@ -336,7 +434,7 @@ CodesResult DecodeCodes(GifContext& ctx, ImagePlacement& place, const FrameImage
       // The codes grow a bit as soon as the table reaches their limit, so below 4096
       // entries there is always room.
       if (next_free < kTableSize) {
-        LzwEntry& added = table[next_free];
+        HeadEntry& added = table[next_free];
         added.head =
             prev_length < kHeadBytes ? prev_head | (head & 0xFF) << (8 * prev_length) : prev_head;
         added.prefix = uint16_t(prev);
@@ -355,18 +453,17 @@ CodesResult DecodeCodes(GifContext& ctx, ImagePlacement& place, const FrameImage
     if (size_t(row_end - out) >= length) {
       const uint64_t bytes = ToLittleEndian(head);
       std::memcpy(out, &bytes, kHeadBytes);
-      if (length > kHeadBytes) WriteString(table, code, out);
+      if (length > kHeadBytes) WriteHeadString(table, code, out);
       out += length;
       if (out == row_end) {
-        FinishRow(ctx, place);
         out = row;
-        if (place.rows_left == 0) return {true, 0};
+        if (EndRow(ctx, place)) return {true, 0};
       }
       continue;
     }
     // The string runs past the end of the row: write it aside and deal it out.
     const uint8_t* src = ctx.spill.data();
-    WriteString(table, code, ctx.spill.data());
+    WriteHeadString(table, code, ctx.spill.data());
     uint32_t left = length;
     while (left > 0) {
       const uint32_t piece = std::min<uint32_t>(left, uint32_t(row_end - out));
@@ -375,13 +472,157 @@ CodesResult DecodeCodes(GifContext& ctx, ImagePlacement& place, const FrameImage
       src += piece;
       left -= piece;
       if (out == row_end) {
-        FinishRow(ctx, place);
         out = row;
-        if (place.rows_left == 0) return {true, 0};
+        if (EndRow(ctx, place)) return {true, 0};
       }
     }
   }
   return {false, uint32_t(out - row)};
+}
+
+// Decodes the codes of one image into its rows with the chunk table. Finished when every row was;
+// not when the codes ran out, an end code came early, or a code named no string. Codes after the
+// last row are not read.
+CodesResult DecodeCodesByChunk(GifContext& ctx, ImagePlacement& place, const FrameImage& image) {
+  const int min_code_size = image.min_code_size;
+  const uint32_t clear = 1u << min_code_size;
+  const uint32_t end = clear + 1;
+  const uint32_t first_free = clear + 2;
+  LzwEntry* table = ctx.table.data();
+  // Roots. With a minimum code size of 9 the roots above 255 stand for their low byte.
+  for (uint32_t c = 0; c < clear; ++c) table[c] = {uint8_t(c), 1 | uint64_t{uint8_t(c)} << 16};
+  // The clear and end codes have entries of length 0, so that the loop tells them from
+  // strings by the entry it reads anyway.
+  table[clear] = table[end] = {0, 0};
+
+  int code_size = min_code_size + 1;
+  uint32_t mask = (1u << code_size) - 1;
+  uint32_t next_free = first_free;
+  // A stream that does not start with a clear code extends root 0.
+  Extension pending = ExtensionOf(table[0], 0);
+
+  CodeReader in{ctx.file.data() + image.data, ctx.file.data() + image.data,
+                ctx.file.data() + ctx.file.size(), 0, 0};
+  auto next_code = [&](uint32_t& code) {
+    if (in.count < code_size) {
+      if (in.block_end - in.p >= 8) {
+        in.bits |= LoadLe64(in.p) << in.count;
+        const int take = (63 - in.count) >> 3;
+        in.p += take;
+        in.count += 8 * take;
+      } else {
+        in = Refill(in, code_size);
+        if (in.count < code_size) return false;
+      }
+    }
+    code = uint32_t(in.bits) & mask;
+    in.bits >>= code_size;
+    in.count -= code_size;
+    return true;
+  };
+
+  uint8_t* const row = ctx.row.data();
+  uint8_t* const row_end = row + place.width;
+  uint8_t* out = row;
+
+  uint32_t code;
+  while (true) {
+    if (!next_code(code)) break;
+    LzwEntry entry;
+    if (code < clear) {
+      // A root: one pixel, and nothing to read from the table.
+      const uint64_t byte = uint8_t(code);
+      table[next_free] = Extend(pending, byte);
+      if (++next_free > mask) {
+        if (code_size < kMaxCodeBits) {
+          ++code_size;
+          mask = mask << 1 | 1;
+        } else {
+          next_free = kTableSize;
+        }
+      }
+      pending = RootExtension(byte);
+      *out = uint8_t(byte);
+      if (++out == row_end) {
+        out = row;
+        if (EndRow(ctx, place)) return {true, 0};
+      }
+      continue;
+    }
+    // A code equal to the next free one names the string being added: the previous one
+    // and its own first byte.
+    if (code < next_free) {
+      entry = table[code];
+    } else if (code == next_free) {
+      entry = Extend(pending, FirstByteOf(pending.meta));
+    } else {
+      break;
+    }
+    if (LengthOf(entry.meta) == 0) [[unlikely]] {  // the clear code or the end code
+      if (code == end) break;                      // every row finished returns below, before this
+      code_size = min_code_size + 1;
+      mask = (1u << code_size) - 1;
+      next_free = first_free;
+      do {
+        if (!next_code(code)) return {false, uint32_t(out - row)};
+      } while (code == clear);
+      // The first code after a clear starts afresh: it must be a root, and adds nothing.
+      if (code >= clear) break;
+      entry = table[code];
+    } else {
+      // The codes grow a bit as soon as the table reaches their limit, so below 4096
+      // entries there is always room; a full table adds nothing until the next clear code
+      // (its additions go to the spare entry past the end).
+      table[next_free] = Extend(pending, FirstByteOf(entry.meta));
+      if (++next_free > mask) {
+        if (code_size < kMaxCodeBits) {
+          ++code_size;
+          mask = mask << 1 | 1;
+        } else {
+          next_free = kTableSize;
+        }
+      }
+    }
+    pending = ExtensionOf(entry, code);
+
+    const uint32_t length = LengthOf(entry.meta);
+    if (size_t(row_end - out) >= length) [[likely]] {
+      WriteString(table, entry, out);
+      out += length;
+      if (out == row_end) {
+        out = row;
+        if (EndRow(ctx, place)) return {true, 0};
+      }
+      continue;
+    }
+    // The string runs past the end of the row: write it aside and deal it out.
+    const uint8_t* src = ctx.spill.data();
+    WriteString(table, entry, ctx.spill.data());
+    uint32_t left = length;
+    while (left > 0) {
+      const uint32_t piece = std::min<uint32_t>(left, uint32_t(row_end - out));
+      std::memcpy(out, src, piece);
+      out += piece;
+      src += piece;
+      left -= piece;
+      if (out == row_end) {
+        out = row;
+        if (EndRow(ctx, place)) return {true, 0};
+      }
+    }
+  }
+  return {false, uint32_t(out - row)};
+}
+
+// Which table decodes an image. With codes of up to 12 bits, under 3 compressed bits a
+// pixel means strings of four pixels and more (flat pictures, few colours) and over 9
+// nearly one pixel a code (noise): the chunk table. Between them, strings of two or three
+// pixels (photographs): the head table. Only speed depends on the choice.
+bool UsesChunkTable(GifTableForm form, const FrameImage& image) {
+  if (form != GifTableForm::kBySize) return form == GifTableForm::kChunk;
+  const uint64_t pixels = uint64_t{image.width} * image.height;
+  const uint64_t bits = image.data_bytes * 8;
+  return bits < 3 * pixels || bits > 9 * pixels;
 }
 
 // Decodes one image into ctx.target; when the data stop inside a row, the part of it
@@ -395,8 +636,9 @@ bool DecodeImage(GifContext& ctx, const FrameImage& image) {
   place.height = image.height;
   place.interlaced = image.interlaced;
   place.rows_left = image.height;
-  ctx.row.assign(size_t{image.width} + kHeadBytes, 0);
-  CodesResult result = DecodeCodes(ctx, place, image);
+  ctx.row.assign(size_t{image.width} + kChunkBytes, 0);
+  CodesResult result = UsesChunkTable(ctx.form, image) ? DecodeCodesByChunk(ctx, place, image)
+                                                       : DecodeCodesByHead(ctx, place, image);
   if (result.partial > 0) PutImageRow(ctx, place, result.partial);
   return result.finished;
 }
@@ -616,6 +858,11 @@ bool ScanImage(GifContext& ctx, const GraphicControl& control) {
     }
     ctx.frame.push_back(image);
     ctx.frame_done = control.delay != 0;
+    if (!SkipSubBlocks(in, &ctx.frame.back().data_bytes)) {
+      ctx.record.complete = false;
+      return false;
+    }
+    return true;
   }
   if (!SkipSubBlocks(in)) {
     ctx.record.complete = false;
@@ -697,9 +944,9 @@ bool IsGifSignature(std::span<const uint8_t> head) {
          std::equal(k89a, k89a + kSignatureBytes, head.begin());
 }
 
-ImageRecord DecodeGif(std::span<const uint8_t> file, RowSink& sink) {
+ImageRecord DecodeGif(std::span<const uint8_t> file, RowSink& sink, GifTableForm form) {
   ImageRecord record;
-  auto ctx = std::make_unique<GifContext>(file, sink, record);
+  auto ctx = std::make_unique<GifContext>(file, sink, record, form);
   if (!ReadGifHeader(*ctx, file)) return record;
   ScanBlocks(*ctx);
   if (record.error == ImageError::kNone && !ctx->have_global && ctx->frame.empty()) {
@@ -726,6 +973,10 @@ ImageRecord DecodeGif(std::span<const uint8_t> file, RowSink& sink) {
     record.error = ImageError::kNoMemory;
   }
   return record;
+}
+
+ImageRecord DecodeGif(std::span<const uint8_t> file, RowSink& sink) {
+  return DecodeGif(file, sink, GifTableForm::kBySize);
 }
 
 ImageRecord DecodeGif(std::span<const uint8_t> file, const DecodeLimits& limits) {

@@ -23,8 +23,8 @@
 // kGifMaxTrueColourPixels (kNoMemory).
 //
 // Memory: the decoder reads the codes from the file's sub-blocks where they are; beyond the
-// file and the picture it holds one image row and the string table (and, for a true-colour
-// frame, four bytes a pixel of the screen).
+// file and the picture it holds one image row and two string tables of 64 KB (and, for a
+// true-colour frame, four bytes a pixel of the screen).
 
 #include <cstdint>
 #include <span>
@@ -40,5 +40,11 @@ bool IsGifSignature(std::span<const uint8_t> head);
 
 ImageRecord DecodeGif(std::span<const uint8_t> file, RowSink& sink);
 ImageRecord DecodeGif(std::span<const uint8_t> file, const DecodeLimits& limits = {});
+
+// The LZW decoder has two forms of string table, each faster on some pictures; by
+// default each image takes the one its compressed bytes per pixel favour. Both give the
+// same pictures; tests and the fuzz harness name one to hold them to that.
+enum class GifTableForm { kBySize, kHead, kChunk };
+ImageRecord DecodeGif(std::span<const uint8_t> file, RowSink& sink, GifTableForm form);
 
 }  // namespace viewers

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +45,21 @@ long FirstColourDifference(const ImageRecord& record, const std::vector<Rgb>& co
     if (!(record.palette[record.pixels[i]] == colours[i])) return long(i);
   }
   return -1;
+}
+
+// The two forms of the LZW string table, which must give the same pictures.
+constexpr GifTableForm kTableForms[] = {GifTableForm::kHead, GifTableForm::kChunk};
+
+const char* FormName(GifTableForm form) {
+  return form == GifTableForm::kHead ? "head table" : "chunk table";
+}
+
+// The record form of DecodeGif with the table form named.
+ImageRecord DecodeWith(const std::vector<uint8_t>& file, GifTableForm form) {
+  PixelStore store;
+  ImageRecord record = DecodeGif(file, store, form);
+  if (record.error == ImageError::kNone) record.pixels = store.TakePixels();
+  return record;
 }
 
 // Files of one palette must give its indices and the palette as they stand; files whose
@@ -102,6 +118,15 @@ const ToolCase kToolCases[] = {
     {"RepeatedRowsMakeLongStrings", "convert",
      "convert -size 64x64 gradient: -rotate 90 -colors 32 @OUT@", nullptr, "GIF89a", false, false,
      1},
+    // Flat shapes: strings of hundreds of pixels, running across many rows.
+    {"FlatShapesMakeVeryLongStrings", "convert",
+     "convert -size 300x200 xc:navy +antialias -fill gold -draw 'rectangle 30,20 270,180' "
+     "-fill red -draw 'circle 150,100 150,170' @OUT@",
+     nullptr, "GIF89a", false, false, 1},
+    // Random colours: nearly every code a root.
+    {"NoiseOfOnePixelACode", "convert",
+     "convert -seed 9 -size 64x64 xc: +noise Random -colors 256 @OUT@", nullptr, "GIF89a", false,
+     false, 1},
     {"WiderThan1024", "convert", "convert -seed 7 -size 1500x5 plasma:fractal -colors 256 @OUT@",
      nullptr, "GIF89a", false, false, 1},
     // Two frames: a loop (application) extension, a 600-byte comment, and a second frame
@@ -172,6 +197,10 @@ TEST_P(GifToolTest, DecodesWhatGiflibReadsBack) {
   EXPECT_EQ(readback.images, c.images);
 
   ExpectSameAsReadback(DecodeGif(file), readback);
+  for (GifTableForm form : kTableForms) {
+    SCOPED_TRACE(FormName(form));
+    ExpectSameAsReadback(DecodeWith(file, form), readback);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, GifToolTest, ::testing::ValuesIn(kToolCases),
@@ -495,10 +524,13 @@ TEST_P(GifLzwTest, Decodes) {
   HandGif gif = OneImage(c.width, c.height, c.codes, c.min_code_size);
   gif.global_size_bits = 7;
   gif.images[0].sub_block = 1;  // every data byte in a sub-block of its own
-  ImageRecord record = DecodeGif(Build(gif));
-  EXPECT_EQ(record.error, ImageError::kNone);
-  EXPECT_EQ(record.complete, c.complete);
-  EXPECT_EQ(record.pixels, c.pixels);
+  for (GifTableForm form : kTableForms) {
+    SCOPED_TRACE(FormName(form));
+    ImageRecord record = DecodeWith(Build(gif), form);
+    EXPECT_EQ(record.error, ImageError::kNone);
+    EXPECT_EQ(record.complete, c.complete);
+    EXPECT_EQ(record.pixels, c.pixels);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, GifLzwTest, ::testing::ValuesIn(kLzwCases),
@@ -518,15 +550,70 @@ TEST(GifLzw, FullTableKeepsDecodingWithoutClear) {
   HandGif gif = OneImage(uint16_t(expected.size()), 1, codes);
   std::vector<uint8_t> file = Build(gif);
 
-  ImageRecord record = DecodeGif(file);
-  EXPECT_EQ(record.error, ImageError::kNone);
-  EXPECT_TRUE(record.complete);
-  EXPECT_EQ(FirstDifference(record.pixels, expected), -1);
+  for (GifTableForm form : kTableForms) {
+    SCOPED_TRACE(FormName(form));
+    ImageRecord record = DecodeWith(file, form);
+    EXPECT_EQ(record.error, ImageError::kNone);
+    EXPECT_TRUE(record.complete);
+    EXPECT_EQ(FirstDifference(record.pixels, expected), -1);
+  }
 
   if (HaveTool("gifbuild")) {
     Scratch scratch;
     test::WriteBytes(scratch.File("full.gif"), file);
     EXPECT_EQ(FirstDifference(test::ReadBackGif(scratch, "full.gif").pixels, expected), -1);
+  }
+}
+
+// A plain LZW encoder (clear code first, no clear when the table fills), for pictures of
+// known pixels.
+std::vector<uint32_t> EncodeLzw(const std::vector<uint8_t>& pixels, int min_code_size) {
+  const uint32_t clear = 1u << min_code_size;
+  std::map<std::pair<uint32_t, uint8_t>, uint32_t> table;
+  uint32_t next_free = clear + 2;
+  std::vector<uint32_t> codes = {clear};
+  uint32_t string = pixels[0];
+  for (size_t i = 1; i < pixels.size(); ++i) {
+    auto found = table.find({string, pixels[i]});
+    if (found != table.end()) {
+      string = found->second;
+      continue;
+    }
+    codes.push_back(string);
+    if (next_free < 4096) table[{string, pixels[i]}] = next_free++;
+    string = pixels[i];
+  }
+  codes.insert(codes.end(), {string, clear + 1});
+  return codes;
+}
+
+// Repeating pixels make strings of every length up to about 80, ending at every place in
+// an 8-byte chunk, inside rows and across their ends.
+TEST(GifLzw, EncodedPicturesComeBackFromBothForms) {
+  struct Picture {
+    const char* name;
+    uint16_t width, height;
+    uint8_t (*pixel)(size_t);
+  };
+  const Picture pictures[] = {
+      {"period five, wide rows", 600, 5, [](size_t i) { return uint8_t(i * 3 % 5); }},
+      {"period five, rows of seven", 7, 429, [](size_t i) { return uint8_t(i * 3 % 5); }},
+      {"one colour", 60, 50, [](size_t) { return uint8_t(6); }},
+      {"steps", 250, 12, [](size_t i) { return uint8_t(i / 40 % 8); }},
+  };
+  for (const Picture& picture : pictures) {
+    SCOPED_TRACE(picture.name);
+    std::vector<uint8_t> pixels(size_t{picture.width} * picture.height);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = picture.pixel(i);
+    HandGif gif = OneImage(picture.width, picture.height, EncodeLzw(pixels, 3), 3);
+    gif.global_size_bits = 2;
+    const std::vector<uint8_t> file = Build(gif);
+    for (GifTableForm form : kTableForms) {
+      SCOPED_TRACE(FormName(form));
+      ImageRecord record = DecodeWith(file, form);
+      EXPECT_TRUE(record.complete);
+      EXPECT_EQ(FirstDifference(record.pixels, pixels), -1);
+    }
   }
 }
 
