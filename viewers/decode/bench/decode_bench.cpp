@@ -277,16 +277,18 @@ class PairReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   PairReporter reporter;
-  // Ours and the peer alternate kind by kind, so both see the same machine load.
-  for (const GifKind& kind : kGifKinds) {
-    const std::string name = std::string("gif ") + kind.name;
-    benchmark::RegisterBenchmark((name + "/ours").c_str(), GifOurs, kind)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5);
-    benchmark::RegisterBenchmark((name + "/giflib").c_str(), GifGiflib, kind)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5);
-    reporter.Pair(name, "giflib");
+  // Ours and the peer take turns, one run of each per kind and round, so that a change in
+  // the machine's load between runs falls on both; each figure is the median of the rounds.
+  constexpr int kGifRounds = 5;
+  for (int round = 0; round < kGifRounds; ++round) {
+    for (const GifKind& kind : kGifKinds) {
+      const std::string name = std::string("gif ") + kind.name;
+      benchmark::RegisterBenchmark((name + "/ours").c_str(), GifOurs, kind)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark((name + "/giflib").c_str(), GifGiflib, kind)
+          ->Unit(benchmark::kMillisecond);
+      if (round == 0) reporter.Pair(name, "giflib");
+    }
   }
   const std::string pcx = "pcx 8-bit to ppm (process)";
   benchmark::RegisterBenchmark((pcx + "/ours").c_str(), PcxProcess, true)
