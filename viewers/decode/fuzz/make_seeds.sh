@@ -11,6 +11,10 @@ convert -seed 3 -size 9x6 plasma:fractal -colors 4 \( -size 4x3 xc:red xc:blue +
   -loop 0 -set comment "seed comment" gif/two_frames_loop_comment.gif
 convert -seed 4 -size 64x64 plasma:fractal -colors 256 gif/table_fills.gif
 convert -size 64x64 gradient: -rotate 90 -colors 32 gif/long_strings.gif
+# Strings of hundreds of pixels, and random colours (a root nearly every code).
+convert -size 120x80 xc:navy +antialias -fill gold -draw 'rectangle 10,10 100,60' \
+  -fill red -draw 'circle 60,40 60,70' gif/flat_shapes.gif
+convert -seed 11 -size 24x24 xc: +noise Random -colors 256 gif/noise.gif
 printf '%s\n' 'screen width 8' 'screen height 6' 'screen map' $'\trgb 0 0 0 is a' \
   $'\trgb 255 0 0 is b' $'\trgb 0 255 0 is c' $'\trgb 0 0 255 is d' end comment one two end \
   image 'image left 1' 'image top 1' 'image bits 4 by 3' bcdb cdbc dbcd \
