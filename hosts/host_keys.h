@@ -9,7 +9,7 @@
 namespace hosts {
 
 constexpr uint16_t kDiskChangeKeyWord = 0x8A00;  // Ctrl-F12
-constexpr uint16_t kBreakKeyWord = 0x2B1C;       // Ctrl-\
+constexpr uint16_t kBreakKeyWord = 0x2B1C;       // Ctrl-\ (backslash)
 
 // Turns a key event into the host's own event when its key is one of them.
 inline void ApplyHostKeys(platform::InputEvent& event) {

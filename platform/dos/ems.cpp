@@ -58,6 +58,21 @@ void Ems::FramePage::Write8(uint32_t linear, uint8_t value) {
   if (data) data[linear - base] = value;
 }
 
+void Ems::FramePage::ReadBlock(uint32_t linear, std::span<uint8_t> out) {
+  if (trace_index >= 0) owner->trace_[trace_index].bytes_read += static_cast<uint32_t>(out.size());
+  if (data) {
+    std::copy_n(data + (linear - base), out.size(), out.begin());
+  } else {
+    std::fill(out.begin(), out.end(), 0xFF);
+  }
+}
+
+void Ems::FramePage::WriteBlock(uint32_t linear, std::span<const uint8_t> in) {
+  if (trace_index >= 0)
+    owner->trace_[trace_index].bytes_written += static_cast<uint32_t>(in.size());
+  if (data) std::copy(in.begin(), in.end(), data + (linear - base));
+}
+
 Ems::Ems(Machine& machine, uint16_t total_pages)
     : machine_(machine), total_pages_(total_pages), free_pages_(total_pages) {
   handles_.resize(kHandleCount);

@@ -70,6 +70,8 @@ class Ems : public Component {
    public:
     uint8_t Read8(uint32_t linear) override;
     void Write8(uint32_t linear, uint8_t value) override;
+    void ReadBlock(uint32_t linear, std::span<uint8_t> out) override;
+    void WriteBlock(uint32_t linear, std::span<const uint8_t> in) override;
 
     Ems* owner = nullptr;
     int physical = 0;

@@ -73,22 +73,54 @@ void Memory::Write32(uint32_t linear, uint32_t value) {
   Write16(linear + 2, static_cast<uint16_t>(value >> 16));
 }
 
+MemoryHandler* Memory::PieceAt(uint32_t linear, uint32_t end, uint32_t& count) const {
+  uint32_t piece_end = end;
+  for (const Mapping& m : mappings_) {
+    if (linear >= m.first && linear <= m.last) {
+      count = std::min(end, m.last + 1) - linear;
+      return m.handler;
+    }
+    if (m.first > linear) piece_end = std::min(piece_end, m.first);
+  }
+  count = piece_end - linear;
+  return nullptr;
+}
+
+// Block moves go a piece at a time: plain RAM copied directly, a mapped piece handed to
+// its device whole, so that filling a mapped page is not a lookup per byte.
 void Memory::ReadBlock(uint32_t linear, std::span<uint8_t> out) const {
-  auto direct = Ram(linear, out.size());
-  if (!direct.empty()) {
-    std::copy(direct.begin(), direct.end(), out.begin());
+  const uint32_t end =
+      static_cast<uint32_t>(std::min<uint64_t>(uint64_t{linear} + out.size(), kSize));
+  if (linear >= end) {
+    std::fill(out.begin(), out.end(), 0xFF);
     return;
   }
-  for (size_t i = 0; i < out.size(); ++i) out[i] = Read8(linear + static_cast<uint32_t>(i));
+  std::fill(out.begin() + (end - linear), out.end(), 0xFF);
+  for (uint32_t at = linear, count = 0; at < end; at += count) {
+    MemoryHandler* h = PieceAt(at, end, count);
+    std::span<uint8_t> piece = out.subspan(at - linear, count);
+    if (h) {
+      h->ReadBlock(at, piece);
+    } else {
+      std::copy_n(ram_.begin() + at, count, piece.begin());
+    }
+  }
 }
 
 void Memory::WriteBlock(uint32_t linear, std::span<const uint8_t> in) {
-  auto direct = Ram(linear, in.size());  // marks the video window
-  if (!direct.empty()) {
-    std::copy(in.begin(), in.end(), direct.begin());
-    return;
+  const uint32_t end =
+      static_cast<uint32_t>(std::min<uint64_t>(uint64_t{linear} + in.size(), kSize));
+  if (linear >= end) return;
+  MarkVideoWrite(linear, end - linear);
+  for (uint32_t at = linear, count = 0; at < end; at += count) {
+    MemoryHandler* h = PieceAt(at, end, count);
+    std::span<const uint8_t> piece = in.subspan(at - linear, count);
+    if (h) {
+      h->WriteBlock(at, piece);
+    } else {
+      std::copy(piece.begin(), piece.end(), ram_.begin() + at);
+    }
   }
-  for (size_t i = 0; i < in.size(); ++i) Write8(linear + static_cast<uint32_t>(i), in[i]);
 }
 
 void Memory::Fill(uint32_t linear, uint8_t value, size_t count) {

@@ -19,6 +19,13 @@ class MemoryHandler {
   virtual ~MemoryHandler() = default;
   virtual uint8_t Read8(uint32_t linear) = 0;
   virtual void Write8(uint32_t linear, uint8_t value) = 0;
+  // Blocks inside the handler's range; a device backed by plain bytes copies them at once.
+  virtual void ReadBlock(uint32_t linear, std::span<uint8_t> out) {
+    for (size_t i = 0; i < out.size(); ++i) out[i] = Read8(linear + static_cast<uint32_t>(i));
+  }
+  virtual void WriteBlock(uint32_t linear, std::span<const uint8_t> in) {
+    for (size_t i = 0; i < in.size(); ++i) Write8(linear + static_cast<uint32_t>(i), in[i]);
+  }
 };
 
 class Memory {
@@ -72,6 +79,9 @@ class Memory {
     MemoryHandler* handler;
   };
   MemoryHandler* HandlerFor(uint32_t linear) const;
+  // The piece of [linear, end) that starts at linear and lies wholly in one mapping (its
+  // handler) or wholly in plain RAM (handler nullptr); its length goes to `count`.
+  MemoryHandler* PieceAt(uint32_t linear, uint32_t end, uint32_t& count) const;
 
   std::vector<uint8_t> ram_;
   std::vector<Mapping> mappings_;

@@ -38,13 +38,24 @@ PortHandle PortBus::Attach(uint16_t first, uint16_t last, PortHandlers handlers)
   return PortHandle(this, id);
 }
 
+// Only the ports the attachment held and the attachments after it (whose positions move
+// down) are indexed again; a later attachment wins a port, as in Attach.
 void PortBus::Detach(uint64_t id) {
-  std::erase_if(attachments_, [id](const Attachment& a) { return a.id == id; });
-  std::fill(index_.begin(), index_.end(), -1);
+  auto it = std::find_if(attachments_.begin(), attachments_.end(),
+                         [id](const Attachment& a) { return a.id == id; });
+  if (it == attachments_.end()) return;
+  const size_t gone = static_cast<size_t>(it - attachments_.begin());
+  const uint32_t first = it->first, last = it->last;
+  attachments_.erase(it);
+  for (uint32_t p = first; p <= last; ++p) index_[p] = -1;
   for (size_t i = 0; i < attachments_.size(); ++i) {
-    for (uint32_t p = attachments_[i].first; p <= attachments_[i].last; ++p) {
-      index_[p] = static_cast<int32_t>(i);
+    const Attachment& a = attachments_[i];
+    uint32_t from = a.first, to = a.last;
+    if (i < gone) {
+      from = std::max(from, first);
+      to = std::min(to, last);
     }
+    for (uint32_t p = from; p <= to; ++p) index_[p] = static_cast<int32_t>(i);
   }
 }
 
