@@ -63,10 +63,21 @@ bool ReadAll(const fs::path& path, std::string& bytes) {
   return true;
 }
 
+// Puts bytes into path unless it holds them already; a new file goes in whole by a
+// rename, so a reader sees the old bytes or the new ones, never a part.
 bool WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  std::string old;
+  if (ReadAll(path, old) && old == bytes) return true;
+  fs::path part = path;
+  part += ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) return false;
+  }
+  std::error_code ec;
+  fs::rename(part, path, ec);
+  return !ec;
 }
 
 }  // namespace
@@ -150,10 +161,6 @@ int main(int argc, char** argv) {
   }
   table << "};\n\n}  // namespace\n\nstd::span<const uint8_t> BuiltInFileTable() {\n"
            "  return kTable;\n}\n\n}  // namespace setup\n";
-  std::string text = table.str();
-  std::string old;
-  if (!ReadAll(argv[3], old) || old != text) {
-    if (!WriteAll(argv[3], text)) return Fail(std::string("cannot write ") + argv[3]);
-  }
+  if (!WriteAll(argv[3], table.str())) return Fail(std::string("cannot write ") + argv[3]);
   return 0;
 }
