@@ -264,30 +264,34 @@ struct CodesResult {
   uint32_t partial;  // pixels of the unfinished row when decoding stopped early
 };
 
-// An image's codes: a 64-bit bit buffer over its data sub-blocks, where they lie in the
-// file. Kept by value in the decoding loop, so that its fields stay in registers.
-struct CodeReader {
+// Where an image's codes come from: its data sub-blocks, where they lie in the file. Kept
+// in memory and passed by reference, so that only the refills touch it and the decoding
+// loops keep their registers for the table and the row.
+struct SubBlocks {
   const uint8_t* p;          // the next byte
   const uint8_t* block_end;  // the end of the current sub-block's bytes
   const uint8_t* end;        // the end of the file, or just past the terminator once read
-  uint64_t bits;             // the next code in the low bits
-  int count;                 // bits held
+};
+
+struct BitBuffer {
+  uint64_t bits;  // the next code in the low bits
+  int count;
 };
 
 // Adds whole bytes to the buffer until it holds at least `need` bits (at most 57): one
 // 8-byte load while the sub-block has eight bytes left, else a byte at a time and on into
 // the next sub-block. Fewer when the data end first. Out of line, so that the decoding
 // loop keeps its own state in registers; the loop does the common 8-byte load itself.
-[[gnu::noinline]] CodeReader Refill(CodeReader in, int need) {
-  while (in.count < need) {
+[[gnu::noinline]] BitBuffer Refill(SubBlocks& in, BitBuffer buffer, int need) {
+  while (buffer.count < need) {
     if (in.block_end - in.p >= 8) {
-      in.bits |= LoadLe64(in.p) << in.count;
-      const int take = (63 - in.count) >> 3;
+      buffer.bits |= LoadLe64(in.p) << buffer.count;
+      const int take = (63 - buffer.count) >> 3;
       in.p += take;
-      in.count += 8 * take;
+      buffer.count += 8 * take;
     } else if (in.p != in.block_end) {
-      in.bits |= uint64_t{*in.p++} << in.count;
-      in.count += 8;
+      buffer.bits |= uint64_t{*in.p++} << buffer.count;
+      buffer.count += 8;
     } else {
       // The next sub-block: its count byte, then at most that many bytes of the file.
       if (in.p == in.end) break;
@@ -299,7 +303,7 @@ struct CodeReader {
       in.block_end = in.p + std::min<ptrdiff_t>(size, in.end - in.p);
     }
   }
-  return in;
+  return buffer;
 }
 
 // Hands a finished row on; true when it was the image's last. Out of line: it runs once a
@@ -355,9 +359,9 @@ inline void WriteHeadString(const HeadEntry* table, uint32_t code, uint8_t* out)
   }
 }
 
-// Decodes the codes of one image into its rows with the head table. Finished when every row was;
-// not when the codes ran out, an end code came early, or a code named no string. Codes after the
-// last row are not read.
+// Decodes the codes of one image into its rows. Finished when every row was; not when the
+// codes ran out, an end code came early, or a code named no string. Codes after the last
+// row are not read.
 CodesResult DecodeCodesByHead(GifContext& ctx, ImagePlacement& place, const FrameImage& image) {
   const int min_code_size = image.min_code_size;
   const uint32_t clear = 1u << min_code_size;
@@ -377,23 +381,27 @@ CodesResult DecodeCodesByHead(GifContext& ctx, ImagePlacement& place, const Fram
   uint64_t prev_head = 0;
   uint32_t prev_length = 1;
 
-  CodeReader in{ctx.file.data() + image.data, ctx.file.data() + image.data,
-                ctx.file.data() + ctx.file.size(), 0, 0};
+  SubBlocks in{ctx.file.data() + image.data, ctx.file.data() + image.data,
+               ctx.file.data() + ctx.file.size()};
+  uint64_t bits = 0;
+  int count = 0;
   auto next_code = [&](uint32_t& code) {
-    if (in.count < code_size) {
+    if (count < code_size) {
       if (in.block_end - in.p >= 8) {
-        in.bits |= LoadLe64(in.p) << in.count;
-        const int take = (63 - in.count) >> 3;
+        bits |= LoadLe64(in.p) << count;
+        const int take = (63 - count) >> 3;
         in.p += take;
-        in.count += 8 * take;
+        count += 8 * take;
       } else {
-        in = Refill(in, code_size);
-        if (in.count < code_size) return false;
+        const BitBuffer buffer = Refill(in, {bits, count}, code_size);
+        bits = buffer.bits;
+        count = buffer.count;
+        if (count < code_size) return false;
       }
     }
-    code = uint32_t(in.bits) & (limit - 1);
-    in.bits >>= code_size;
-    in.count -= code_size;
+    code = uint32_t(bits) & (limit - 1);
+    bits >>= code_size;
+    count -= code_size;
     return true;
   };
 
@@ -456,8 +464,9 @@ CodesResult DecodeCodesByHead(GifContext& ctx, ImagePlacement& place, const Fram
       if (length > kHeadBytes) WriteHeadString(table, code, out);
       out += length;
       if (out == row_end) {
+        FinishRow(ctx, place);
         out = row;
-        if (EndRow(ctx, place)) return {true, 0};
+        if (place.rows_left == 0) return {true, 0};
       }
       continue;
     }
@@ -472,8 +481,9 @@ CodesResult DecodeCodesByHead(GifContext& ctx, ImagePlacement& place, const Fram
       src += piece;
       left -= piece;
       if (out == row_end) {
+        FinishRow(ctx, place);
         out = row;
-        if (EndRow(ctx, place)) return {true, 0};
+        if (place.rows_left == 0) return {true, 0};
       }
     }
   }
@@ -501,23 +511,27 @@ CodesResult DecodeCodesByChunk(GifContext& ctx, ImagePlacement& place, const Fra
   // A stream that does not start with a clear code extends root 0.
   Extension pending = ExtensionOf(table[0], 0);
 
-  CodeReader in{ctx.file.data() + image.data, ctx.file.data() + image.data,
-                ctx.file.data() + ctx.file.size(), 0, 0};
+  SubBlocks in{ctx.file.data() + image.data, ctx.file.data() + image.data,
+               ctx.file.data() + ctx.file.size()};
+  uint64_t bits = 0;
+  int count = 0;
   auto next_code = [&](uint32_t& code) {
-    if (in.count < code_size) {
+    if (count < code_size) {
       if (in.block_end - in.p >= 8) {
-        in.bits |= LoadLe64(in.p) << in.count;
-        const int take = (63 - in.count) >> 3;
+        bits |= LoadLe64(in.p) << count;
+        const int take = (63 - count) >> 3;
         in.p += take;
-        in.count += 8 * take;
+        count += 8 * take;
       } else {
-        in = Refill(in, code_size);
-        if (in.count < code_size) return false;
+        const BitBuffer buffer = Refill(in, {bits, count}, code_size);
+        bits = buffer.bits;
+        count = buffer.count;
+        if (count < code_size) return false;
       }
     }
-    code = uint32_t(in.bits) & mask;
-    in.bits >>= code_size;
-    in.count -= code_size;
+    code = uint32_t(bits) & mask;
+    bits >>= code_size;
+    count -= code_size;
     return true;
   };
 
