@@ -5,14 +5,14 @@
 
 namespace harness {
 
-TestRun::TestRun(std::string_view profile) {
+TestRun::TestRun(std::string_view profile, platform::ClockMode clock) {
   platform::MachineProfile parsed;
   std::string error;
   if (!profile.empty() && !platform::ParseMachineProfile(profile, parsed, error)) {
     setup_error_ = "SNX_MACHINE: " + error;
     parsed = {};
   }
-  machine_ = std::make_unique<platform::Machine>(parsed, platform::ClockMode::kVirtual);
+  machine_ = std::make_unique<platform::Machine>(parsed, clock);
   machine_->SetAudio(&audio_);
 }
 

@@ -49,8 +49,10 @@ class TestRun {
  public:
   // profile: an SNX_MACHINE value. A bad one makes ok() false with setup_error() saying
   // why, in the launcher's words; the machine then has the default profile. No drive is
-  // mapped unless the test adds one.
-  explicit TestRun(std::string_view profile = {});
+  // mapped unless the test adds one. The clock is virtual unless a test asks for the
+  // host's own.
+  explicit TestRun(std::string_view profile = {},
+                   platform::ClockMode clock = platform::ClockMode::kVirtual);
   ~TestRun();
   TestRun(const TestRun&) = delete;
   TestRun& operator=(const TestRun&) = delete;

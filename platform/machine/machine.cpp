@@ -53,14 +53,21 @@ void Machine::RunEventsUntil(int64_t t_ns) {
   EventQueue::Callback callback;
   while (events_.PopDue(t_ns, at, callback)) {
     clock_.AdvanceTo(at);
+    ++dispatching_;
     callback();
     DeliverInterrupts();
+    --dispatching_;
   }
   clock_.AdvanceTo(t_ns);
 }
 
 void Machine::Poll() {
-  int64_t target = clock_.mode() == ClockMode::kReal ? clock_.HostNs() : clock_.now_ns();
+  // An event that runs late (a batch after an idle sleep) keeps its own time: the ports
+  // its handlers touch move time on by bus cycles, not to the host's clock at once.
+  int64_t target = clock_.now_ns();
+  if (clock_.mode() == ClockMode::kReal) {
+    target = dispatching_ ? std::min(clock_.HostNs(), target + kBusCycleNs) : clock_.HostNs();
+  }
   RunEventsUntil(target);
   DeliverInterrupts();
   for (auto& listener : time_listeners_) listener(clock_.now_ns());
@@ -127,8 +134,8 @@ void Machine::Wait(int64_t duration_ns) {
     Poll();
     int64_t left = until - clock_.HostNs();
     if (left <= 0) break;
-    int64_t next = events_.NextDueNs() - clock_.HostNs();
-    std::this_thread::sleep_for(std::chrono::nanoseconds(std::clamp<int64_t>(next, 0, left)));
+    int64_t next = std::max(events_.NextDueNs() - clock_.HostNs(), kIdleBatchNs);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(next, left)));
   }
 }
 
@@ -155,7 +162,7 @@ void Machine::Idle() {
   if (input_) until = std::min(until, input_->NextDueNs(now));
   if (display_) until = std::min(until, display_->NextPresentNs(*this));
   if (audio_) until = std::min(until, now + std::min(audio_->MaxIdleNs(), kMaxIdleSleepNs));
-  SleepHost(until - clock_.HostNs());
+  SleepHost(std::max(until, now + kIdleBatchNs) - clock_.HostNs());
   Poll();
 }
 

@@ -127,6 +127,10 @@ class Machine {
   void Idle();
   static constexpr int64_t kIdleQuantumNs = 10 * kNsPerMs;
   static constexpr int64_t kMaxIdleSleepNs = 1000 * kNsPerMs;
+  // In real mode (Idle, Wait) the host wakes at most this often for the machine's own events: a
+  // device interrupting thousands of times a second has its events run in a batch, each at its own
+  // emulated time, instead of a host sleep before each.
+  static constexpr int64_t kIdleBatchNs = 2 * kNsPerMs;
   // Emulated cost of one bus access in virtual mode, so that busy-wait loops on status
   // ports see time move.
   static constexpr int64_t kBusCycleNs = 1000;
@@ -191,6 +195,7 @@ class Machine {
   Pic pic_;
 
   bool interrupts_enabled_ = true;
+  int dispatching_ = 0;  // depth of event callbacks running (their time is the event's)
   std::unordered_map<uint32_t, InterruptHandler> handlers_;
   // InstallHandler's addresses: F000:1000 upwards, 4 bytes apart, removed ones reused so
   // that handlers that come and go never grow into the BIOS tables above them.

@@ -146,9 +146,10 @@ platform::FarPtr RingBuffer() {
 }
 
 Played Play(std::string_view profile, int device, double seconds, int64_t frames,
-            double amplitude = 6000, uint16_t rate_hz = kRate) {
+            double amplitude = 6000, uint16_t rate_hz = kRate,
+            platform::ClockMode clock = platform::ClockMode::kVirtual) {
   Played out;
-  harness::TestRun run(profile);
+  harness::TestRun run(profile, clock);
   InRun(run, [&] {
     OutputDeviceState& list = DeviceList();
     list.sb_irq = 7;
@@ -304,6 +305,21 @@ TEST(PcSpeaker, PulseWidthToneIsClean) {
   EXPECT_NEAR(hz, 440, 440 * 0.005);
   EXPECT_GE(ToneToRestDb(p.sound, hz, 0.4, 0.6), 24);
   EXPECT_GE(ToneToRestDb(p.sound, hz, 0.4, 0.6, true), 28);
+}
+
+// Under the host's clock the machine wakes the host only every few milliseconds and runs
+// the interrupts due meanwhile in a batch, each at its own time: the per-sample devices
+// sound as they do under the virtual clock, however late the host wakes.
+TEST(RealClock, PerSampleDevicesKeepTheirToneThroughBatchedWakeUps) {
+  for (const DeviceCase& c : {DeviceCase{1, "sound=none"}, DeviceCase{3, "sound=none;lpt=378"}}) {
+    SCOPED_TRACE(c.device);
+    const Played p = Play(c.profile, c.device, 0.6, std::numeric_limits<int64_t>::max(),
+                          c.device == 1 ? 1800 : 6000, kRate, platform::ClockMode::kReal);
+    const double hz = LongestTone(p.sound).hz;
+    EXPECT_NEAR(hz, 440, 440 * 0.005);
+    EXPECT_GE(ToneToRestDb(p.sound, hz, 0.3, 0.5), c.device == 1 ? 24 : 30);
+    EXPECT_NEAR(p.bios_ticks / p.seconds, 18.2, 2);
+  }
 }
 
 // The card's devices chosen without a card: nothing is written at a base never found, and
