@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the programs (not the tests, fuzzers or benchmarks) and starts the engine with the
-# given arguments, or the key tester when there are none. The program runs in the caller's
+# given arguments, or the desktop when there are none. The program runs in the caller's
 # directory, so relative file names mean what the caller sees; the build says nothing
 # unless it fails.
 set -euo pipefail
@@ -24,4 +24,4 @@ trap - EXIT
 if [[ $# -gt 0 ]]; then
   exec "$repo/build/run/SNX300.OVL" "$@"
 fi
-exec "$repo/build/run/snxkeys"
+exec "$repo/build/run/SONAXS"
