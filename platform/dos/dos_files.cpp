@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <ctime>
 
@@ -88,6 +89,15 @@ uint8_t AttributesOf(const std::string& name, const struct stat& info) {
 }  // namespace dos_host
 
 namespace {
+
+// EXE, COM and OVL files hold programs.
+bool IsProgramFileName(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  std::string ext(name.substr(dot + 1));
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext == "EXE" || ext == "COM" || ext == "OVL";
+}
 
 // The last component of a name as the program spells it.
 std::string SpelledLast(std::string_view name) {
@@ -209,9 +219,14 @@ DosError Dos::CreateFile(std::string_view name, uint8_t attr, bool exclusive, ui
     return error == DosError::kAccessDenied && errno == EEXIST ? DosError::kFileExists : error;
   }
   if (r.exists) Account(r.drive, -static_cast<int64_t>(r.info.st_size));
-  if (attr & kAttrReadOnly) {
-    struct stat info {};
-    if (::fstat(file->fd, &info) == 0) ::fchmod(file->fd, info.st_mode & ~0222);
+  struct stat info {};
+  if (::fstat(file->fd, &info) == 0) {
+    mode_t mode = info.st_mode & 07777;
+    // The suite's programs are host programs: a program file a DOS program writes (an
+    // installer copying them) can be started from the host's shell as it can from DOS.
+    if (IsProgramFileName(SpelledLast(name))) mode |= (mode & 0444) >> 2;
+    if (attr & kAttrReadOnly) mode &= ~0222;
+    if (mode != (info.st_mode & 07777)) ::fchmod(file->fd, mode);
   }
   return NewHandle(std::move(file), handle);
 }

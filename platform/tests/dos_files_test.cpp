@@ -41,6 +41,25 @@ TEST_F(DosTest, ReadsAreShortAtTheEndAndZeroByteWritesTruncate) {
   EXPECT_EQ(dos_.Close(h), DosError::kInvalidHandle);
 }
 
+// Program files a DOS program writes can be started from the host's shell; others not.
+TEST_F(DosTest, ProgramFilesAreCreatedRunnable) {
+  for (const auto& [name, runnable] :
+       std::vector<std::pair<std::string, bool>>{{"SONAXS.EXE", true},
+                                                 {"tool.com", true},
+                                                 {"SNX300.OVL", true},
+                                                 {"README.TXT", false},
+                                                 {"SETUP.BAT", false},
+                                                 {"EXE", false}}) {
+    SCOPED_TRACE(name);
+    uint16_t h = 0;
+    ASSERT_EQ(dos_.Create(name, 0, h), DosError::kNone);
+    dos_.Close(h);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir_.path() / name).c_str(), &info), 0);
+    EXPECT_EQ((info.st_mode & 0100) != 0, runnable);
+  }
+}
+
 TEST_F(DosTest, AccessRules) {
   dir_.WriteFile("RO.TXT", "keep");
   dir_.MakeDir("DIR");
