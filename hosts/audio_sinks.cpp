@@ -1,5 +1,6 @@
 #include "hosts/audio_sinks.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,20 +29,43 @@ void PutTag(std::vector<uint8_t>& out, const char (&tag)[5]) {
   out.insert(out.end(), tag, tag + 4);
 }
 
-// The open WAVE file and the data bytes it holds, for FinishWaveFiles. One at a time: a
-// run has one sink.
+// The open WAVE file, for FinishWaveFiles: the data bytes in the file (high half) and in
+// the sink's buffer (low half) in one word, so that a signal sees the two agree, and the
+// buffer. One at a time: a run has one sink.
 std::atomic<int> g_wave_fd{-1};
-std::atomic<uint32_t> g_wave_data_bytes{0};
+std::atomic<uint64_t> g_wave_bytes{0};
+std::atomic<const uint8_t*> g_wave_buffer{nullptr};
 
 void PutLittle32(uint8_t (&out)[4], uint32_t v) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// pwrite of all of `bytes`, again after a partial write or an interruption.
+bool WriteAt(int fd, const uint8_t* bytes, size_t size, off_t at) {
+  while (size > 0) {
+    const ssize_t n = pwrite(fd, bytes, size, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+    at += n;
+  }
+  return true;
 }
 }  // namespace
 
 void FinishWaveFiles() {
   int fd = g_wave_fd.load();
   if (fd < 0) return;
-  uint32_t data = g_wave_data_bytes.load();
+  const uint64_t bytes = g_wave_bytes.load();
+  uint32_t data = static_cast<uint32_t>(bytes >> 32);
+  const uint32_t pending = static_cast<uint32_t>(bytes);
+  // The buffer goes where the file's data ends; a second call writes the same bytes to the
+  // same place.
+  const uint8_t* buffer = g_wave_buffer.load();
+  if (pending > 0 && buffer && WriteAt(fd, buffer, pending, kHeaderBytes + off_t{data})) {
+    data += pending;
+  }
   uint8_t riff[4], size[4];
   PutLittle32(riff, kHeaderBytes - 8 + data);
   PutLittle32(size, data);
@@ -49,20 +73,24 @@ void FinishWaveFiles() {
 }
 
 std::unique_ptr<WavAudioSink> WavAudioSink::Create(const std::string& path, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
     error = "cannot create the sound file " + path + ": " + std::strerror(errno);
     return nullptr;
   }
-  std::unique_ptr<WavAudioSink> sink(new WavAudioSink(file));
-  if (!sink->WriteHeader(0) || std::fflush(file) != 0) {
+  std::unique_ptr<WavAudioSink> sink(new WavAudioSink(fd));
+  if (!sink->WriteHeader(0)) {
     error = "cannot write the sound file " + path;
     return nullptr;
   }
-  g_wave_data_bytes = 0;
-  g_wave_fd = fileno(file);
+  g_wave_fd = -1;
+  g_wave_buffer = sink->buffer_.get();
+  g_wave_bytes = 0;
+  g_wave_fd = fd;
   return sink;
 }
+
+WavAudioSink::WavAudioSink(int fd) : fd_(fd), buffer_(new uint8_t[kBufferBytes]) {}
 
 WavAudioSink::~WavAudioSink() {
   Close();
@@ -85,41 +113,60 @@ bool WavAudioSink::WriteHeader(uint32_t data_bytes) {
   Put16(h, kBits);
   PutTag(h, "data");
   Put32(h, data_bytes);
-  if (std::fseek(file_, 0, SEEK_SET) != 0 ||
-      std::fwrite(h.data(), 1, h.size(), file_) != h.size()) {
-    failed_ = true;
-  }
+  if (!WriteAt(fd_, h.data(), h.size(), 0)) failed_ = true;
   return !failed_;
 }
 
-void WavAudioSink::Write(std::span<const int16_t> interleaved_stereo) {
-  if (!file_ || failed_) return;
-  size_t bytes = interleaved_stereo.size() / 2 * 4;
-  bytes = std::min<size_t>(bytes, kMaxDataBytes - data_bytes_);
-  std::vector<uint8_t> out(bytes);
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out.data(), interleaved_stereo.data(), bytes);  // already the file's order
-  } else {
-    for (size_t i = 0; i < bytes / 2; ++i) {
-      const auto v = static_cast<uint16_t>(interleaved_stereo[i]);
-      out[2 * i] = static_cast<uint8_t>(v);
-      out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
-    }
-  }
-  if (std::fwrite(out.data(), 1, out.size(), file_) != out.size() || std::fflush(file_) != 0) {
+void WavAudioSink::Publish() const {
+  if (g_wave_fd == fd_) g_wave_bytes = uint64_t{data_bytes_} << 32 | pending_;
+}
+
+void WavAudioSink::WritePending() {
+  if (pending_ == 0 || failed_) return;
+  if (!WriteAt(fd_, buffer_.get(), pending_, kHeaderBytes + off_t{data_bytes_})) {
     failed_ = true;
     return;
   }
-  data_bytes_ += static_cast<uint32_t>(bytes);
-  if (g_wave_fd == fileno(file_)) g_wave_data_bytes = data_bytes_;
+  data_bytes_ += pending_;
+  pending_ = 0;
+  Publish();
+}
+
+void WavAudioSink::Write(std::span<const int16_t> interleaved_stereo) {
+  if (fd_ < 0 || failed_) return;
+  size_t bytes = interleaved_stereo.size() / 2 * 4;
+  bytes = std::min<size_t>(bytes, kMaxDataBytes - data_bytes_ - pending_);
+  const int16_t* from = interleaved_stereo.data();
+  while (bytes > 0 && !failed_) {
+    const size_t n = std::min<size_t>(bytes, kBufferBytes - pending_);
+    uint8_t* to = buffer_.get() + pending_;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(to, from, n);  // already the file's order
+    } else {
+      for (size_t i = 0; i < n / 2; ++i) {
+        const auto v = static_cast<uint16_t>(from[i]);
+        to[2 * i] = static_cast<uint8_t>(v);
+        to[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+      }
+    }
+    from += n / 2;
+    bytes -= n;
+    pending_ += static_cast<uint32_t>(n);
+    Publish();
+    if (pending_ == kBufferBytes) WritePending();
+  }
 }
 
 bool WavAudioSink::Close() {
-  if (!file_) return !failed_;
-  if (g_wave_fd == fileno(file_)) g_wave_fd = -1;
+  if (fd_ < 0) return !failed_;
+  WritePending();
   if (!failed_) WriteHeader(data_bytes_);
-  if (std::fclose(file_) != 0) failed_ = true;
-  file_ = nullptr;
+  if (g_wave_fd == fd_) {
+    g_wave_fd = -1;
+    g_wave_buffer = nullptr;
+  }
+  if (close(fd_) != 0) failed_ = true;
+  fd_ = -1;
   return !failed_;
 }
 

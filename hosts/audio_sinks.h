@@ -5,7 +5,6 @@
 // device gets the null sink: silence, never a stall.
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <span>
@@ -54,11 +53,12 @@ class DeferredAudioSink : public platform::AudioSink {
   bool tried_ = false;
 };
 
-// Writes frames as they come (each block reaches the file at once); the RIFF and data
-// sizes in the header are fixed up by Close() (or the destructor), so a file closed in
-// order is a valid WAVE file, and by FinishWaveFiles() on the ways out that run no
-// destructor. A failed write makes the sink drop everything after it and Close() report
-// false.
+// Gathers frames in a buffer and writes it to the file whenever it fills (a write per
+// 64 KB, not per block); the RIFF and data sizes in the header are fixed up by Close()
+// (or the destructor), so a file closed in order is a valid WAVE file, and by
+// FinishWaveFiles() on the ways out that run no destructor, which first writes out what
+// the buffer holds. A failed write makes the sink drop everything after it and Close()
+// report false.
 class WavAudioSink : public platform::AudioSink {
  public:
   // Creates (or truncates) the file; on failure returns nullptr and puts the reason,
@@ -72,15 +72,23 @@ class WavAudioSink : public platform::AudioSink {
   // Fixes up the header and closes the file; true when every write succeeded.
   bool Close();
 
-  uint64_t frames_written() const { return data_bytes_ / 4; }
+  uint64_t frames_written() const { return (data_bytes_ + pending_) / 4; }
   bool failed() const { return failed_; }
 
- private:
-  explicit WavAudioSink(std::FILE* file) : file_(file) {}
-  bool WriteHeader(uint32_t data_bytes);
+  static constexpr uint32_t kBufferBytes = 64 * 1024;
 
-  std::FILE* file_;
-  uint32_t data_bytes_ = 0;
+ private:
+  explicit WavAudioSink(int fd);
+  bool WriteHeader(uint32_t data_bytes);
+  // Writes the buffer after the data already in the file.
+  void WritePending();
+  // Tells FinishWaveFiles what the file and the buffer hold.
+  void Publish() const;
+
+  int fd_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  uint32_t pending_ = 0;     // bytes in buffer_
+  uint32_t data_bytes_ = 0;  // bytes in the file after the header
   bool failed_ = false;
 };
 

@@ -6,14 +6,6 @@
 
 namespace platform {
 
-void HeldSignal::Set(int64_t t_ns, int32_t left, int32_t right) {
-  if (!Steady() && changes_.back().t_ns >= t_ns) {
-    changes_.back() = {changes_.back().t_ns, left, right};  // no earlier than the last
-    return;
-  }
-  changes_.push_back({t_ns, left, right});
-}
-
 // Walks the block's frames: emit(i, true, 0, 0, 0) for a frame the held level fills, else
 // emit(i, false, sum left, sum right, 1 / span): the level-times-nanoseconds sums over
 // the frame's interval and what turns them into means.
@@ -26,6 +18,10 @@ void HeldSignal::Walk(const AudioBlock& block, Emit&& emit) {
   int64_t q = k / kRate * kNsPerSecond + k % kRate * kNsPerSecond / kRate;
   int64_t r = k % kRate * kNsPerSecond % kRate;
   int64_t f1 = q + (r > 0 ? 1 : 0);
+  // A frame lasts the quotient or one nanosecond more: both reciprocals, worked out once.
+  constexpr int64_t kShort = kNsPerSecond / kRate;
+  const double per_short = 1.0 / static_cast<double>(kShort);
+  const double per_long = 1.0 / static_cast<double>(kShort + 1);
   for (size_t i = 0; i < block.frames(); ++i) {
     const int64_t f0 = f1;
     q += kNsPerSecond / kRate;
@@ -54,7 +50,7 @@ void HeldSignal::Walk(const AudioBlock& block, Emit&& emit) {
     sum_l += int64_t{left_} * (f1 - at);
     sum_r += int64_t{right_} * (f1 - at);
     emit(i, false, static_cast<double>(sum_l), static_cast<double>(sum_r),
-         1.0 / static_cast<double>(f1 - f0));
+         f1 - f0 == kShort ? per_short : per_long);
   }
   Compact();
 }

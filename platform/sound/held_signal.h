@@ -7,6 +7,7 @@
 // interval (area sampling of the held steps, so sample rates that do not divide the
 // output rate leave no jitter of their own) and forgets the changes it has passed.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -16,7 +17,18 @@ namespace platform {
 
 class HeldSignal {
  public:
-  void Set(int64_t t_ns, int32_t left, int32_t right);
+  void Set(int64_t t_ns, int32_t left, int32_t right) {
+    if (!Steady() && changes_.back().t_ns >= t_ns) {
+      changes_.back() = {changes_.back().t_ns, left, right};  // no earlier than the last
+      return;
+    }
+    changes_.push_back({t_ns, left, right});
+  }
+  // Room for `more` changes without growing on the way.
+  void Reserve(size_t more) {
+    const size_t want = changes_.size() + more;
+    if (want > changes_.capacity()) changes_.reserve(std::max(want, 2 * changes_.capacity()));
+  }
   // Adds the mean levels of the block's frames, times the gains, into block.stereo.
   void Render(const AudioBlock& block, double left_gain, double right_gain);
   // Renders into a buffer of frames the caller filters itself (two per frame).

@@ -336,6 +336,7 @@ void SbDsp::CatchUp(int64_t t_ns) {
   const int64_t k0 = static_cast<int64_t>(t.done) - t.base_unit;
   int64_t q = k0 * kNsPerSecond / rate, r = k0 * kNsPerSecond % rate;
   const bool wide = Dma::IsWide(t.channel);
+  signal_.Reserve(got);
   for (size_t i = 0; i < got; ++i) {
     const uint16_t u = units_[i];
     int32_t level;
