@@ -111,9 +111,16 @@ void AudioMixer::RenderTo(int64_t end_frame) {
       continue;
     }
     out_.resize(values);
-    std::transform(mix_.begin(), mix_.end(), out_.begin(), [](int32_t v) {
+    const auto clamp = [](int32_t v) {
       return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
-    });
+    };
+    // Runs of a fixed length, which the compiler turns into vector code.
+    constexpr size_t kRun = 16;
+    size_t i = 0;
+    for (; i + kRun <= values; i += kRun) {
+      for (size_t j = 0; j < kRun; ++j) out_[i + j] = clamp(mix_[i + j]);
+    }
+    for (; i < values; ++i) out_[i] = clamp(mix_[i]);
     sink->Write(out_);
   }
 }

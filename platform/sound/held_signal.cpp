@@ -65,25 +65,75 @@ void HeldSignal::RenderMeans(const AudioBlock& block, std::vector<double>& out) 
 
 void HeldSignal::Render(const AudioBlock& block, double left_gain, double right_gain) {
   if (Steady() && left_ == 0 && right_ == 0) return;
-  // Rounded half away from zero, as lround does, without a library call per value.
-  const auto round = [](double x) { return static_cast<int32_t>(x < 0 ? x - 0.5 : x + 0.5); };
-  // The held level's contribution, worked out again only when the level changed.
-  int32_t held_left = 0, held_right = 0, held_for_l = INT32_MIN, held_for_r = INT32_MIN;
-  Walk(block, [&](size_t i, bool held, double l, double r, double per_ns) {
-    if (held) {
-      if (left_ != held_for_l || right_ != held_for_r) {
-        held_for_l = left_;
-        held_for_r = right_;
-        held_left = round(left_ * left_gain);
-        held_right = round(right_ * right_gain);
-      }
-      block.stereo[2 * i] += held_left;
-      block.stereo[2 * i + 1] += held_right;
-    } else {
-      block.stereo[2 * i] += round(l * (per_ns * left_gain));
-      block.stereo[2 * i + 1] += round(r * (per_ns * right_gain));
+  // Rounded half away from zero, as lround does, without a library call or a branch.
+  const auto round = [](double x) { return static_cast<int32_t>(x + std::copysign(0.5, x)); };
+  // A frame that holds one level adds that level times the gain; a frame with changes
+  // adds the mean over its interval. A sample rate below the frame rate puts at most one
+  // change into a frame, and such frames alternate with held ones at random: that case
+  // is worked out without a branch on it (both sums, one chosen), the rest by the walk.
+  constexpr int64_t kRate = kAudioRateHz;
+  constexpr int64_t kShort = kNsPerSecond / kRate;
+  const double per_short = 1.0 / static_cast<double>(kShort);
+  const double per_long = 1.0 / static_cast<double>(kShort + 1);
+  const int64_t k = block.first_frame;
+  int64_t q = k / kRate * kNsPerSecond + k % kRate * kNsPerSecond / kRate;
+  int64_t r = k % kRate * kNsPerSecond % kRate;
+  int64_t f1 = q + (r > 0 ? 1 : 0);
+  int32_t held_left = round(left_ * left_gain), held_right = round(right_ * right_gain);
+  const Change none{kNever, 0, 0};
+  int32_t* out = block.stereo.data();
+  for (size_t i = 0; i < block.frames(); ++i, out += 2) {
+    const int64_t f0 = f1;
+    q += kNsPerSecond / kRate;
+    r += kNsPerSecond % kRate;
+    if (r >= kRate) {
+      r -= kRate;
+      ++q;
     }
-  });
+    f1 = q + (r > 0 ? 1 : 0);
+    const double per_ns = f1 - f0 == kShort ? per_short : per_long;
+    const size_t n = changes_.size();
+    const Change& c = head_ < n ? changes_[head_] : none;
+    const Change& after = head_ + 1 < n ? changes_[head_ + 1] : none;
+    if (after.t_ns < f1 || c.t_ns < f0) {
+      // Several changes in the frame, or one before it: the walk over them.
+      int64_t at = f0;
+      int64_t sum_l = 0, sum_r = 0;
+      while (!Steady() && changes_[head_].t_ns < f1) {
+        const Change& d = changes_[head_++];
+        const int64_t t = std::max(d.t_ns, f0);
+        sum_l += int64_t{left_} * (t - at);
+        sum_r += int64_t{right_} * (t - at);
+        at = t;
+        left_ = d.left;
+        right_ = d.right;
+        passed_ns_ = d.t_ns;
+      }
+      sum_l += int64_t{left_} * (f1 - at);
+      sum_r += int64_t{right_} * (f1 - at);
+      out[0] += round(static_cast<double>(sum_l) * (per_ns * left_gain));
+      out[1] += round(static_cast<double>(sum_r) * (per_ns * right_gain));
+      held_left = round(left_ * left_gain);
+      held_right = round(right_ * right_gain);
+      continue;
+    }
+    const bool changes = c.t_ns < f1;
+    const int64_t t = changes ? c.t_ns : f1;
+    const int32_t left = changes ? c.left : left_, right = changes ? c.right : right_;
+    const int64_t sum_l = int64_t{left_} * (t - f0) + int64_t{left} * (f1 - t);
+    const int64_t sum_r = int64_t{right_} * (t - f0) + int64_t{right} * (f1 - t);
+    const int32_t mean_l = round(static_cast<double>(sum_l) * (per_ns * left_gain));
+    const int32_t mean_r = round(static_cast<double>(sum_r) * (per_ns * right_gain));
+    out[0] += changes ? mean_l : held_left;
+    out[1] += changes ? mean_r : held_right;
+    if (changes) passed_ns_ = c.t_ns;
+    head_ += changes ? 1 : 0;
+    left_ = left;
+    right_ = right;
+    held_left = round(left * left_gain);
+    held_right = round(right * right_gain);
+  }
+  Compact();
 }
 
 void HeldSignal::Skip(int64_t end_ns) {
