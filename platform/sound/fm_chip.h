@@ -13,8 +13,8 @@
 // Writes are kept with their emulated time and reach the core at the start of the output
 // frame they fall in, the core making one 44100 Hz frame at a time. A DC blocker follows
 // (the card's output is AC-coupled: a frozen operator is no sound). When the core's
-// output has not moved (by more than a few steps) for a second and no write is waiting, the chip counts as silent
-// and stops running until the next write.
+// output has not moved (by more than a few steps) for a second and no write is waiting, the chip
+// counts as silent and stops running until the next write.
 
 #include <cstdint>
 #include <memory>
@@ -67,8 +67,8 @@ class FmChip : public Component, public AudioSource {
   uint8_t timer_control_ = 0;
   std::vector<Write> writes_;
   size_t next_write_ = 0;
-  bool written_ = false;      // the core has had a write since it last fell silent
-  int64_t still_frames_ = 0;  // frames in a row with the same raw output
+  bool written_ = false;       // the core has had a write since it last fell silent
+  int64_t still_frames_ = 0;   // frames in a row with the same raw output
   int16_t still_raw_[2] = {};  // the raw output when the still run began
   double dc_in_[2] = {}, dc_out_[2] = {};
   std::vector<PortHandle> ports_;

@@ -24,6 +24,21 @@ class HeldSignal {
     }
     changes_.push_back({t_ns, left, right});
   }
+  // Records `count` changes at rising times, next(t_ns, left, right) giving each in turn;
+  // the first may fall on the time of the last one recorded, as with Set.
+  template <class Next>
+  void SetRun(size_t count, Next&& next) {
+    if (count == 0) return;
+    int64_t t_ns;
+    int32_t left, right;
+    next(t_ns, left, right);
+    Set(t_ns, left, right);
+    const size_t at = changes_.size();
+    changes_.resize(at + count - 1);
+    for (Change* c = changes_.data() + at; c != changes_.data() + changes_.size(); ++c) {
+      next(c->t_ns, c->left, c->right);
+    }
+  }
   // Room for `more` changes without growing on the way.
   void Reserve(size_t more) {
     const size_t want = changes_.size() + more;

@@ -318,6 +318,48 @@ int64_t SbDsp::UnitNs(uint32_t unit) const {
   return t.base_ns + (k * kNsPerSecond + t.unit_rate - 1) / t.unit_rate;
 }
 
+template <bool kWide, bool kSigned, bool kStereo>
+void SbDsp::TakeUnits(size_t count) {
+  Transfer& t = transfer_;
+  // Unit k is due at base_ns + ceil(k × 10^9 / rate), k counted from base_unit: the
+  // quotient and remainder are carried from unit to unit instead of divided anew.
+  const int64_t rate = t.unit_rate;
+  const int64_t step_q = kNsPerSecond / rate, step_r = kNsPerSecond % rate;
+  const int64_t k0 = static_cast<int64_t>(t.done) - t.base_unit;
+  int64_t q = k0 * kNsPerSecond / rate, r = k0 * kNsPerSecond % rate;
+  size_t i = 0;
+  // The next unit's level and the time it is taken.
+  const auto take = [&](int64_t& at) {
+    const uint16_t u = units_[i++];
+    at = t.base_ns + q + (r > 0 ? 1 : 0);
+    q += step_q;
+    r += step_r;
+    if (r >= rate) {
+      r -= rate;
+      ++q;
+    }
+    if constexpr (kWide) return kSigned ? int32_t{static_cast<int16_t>(u)} : int32_t{u} - 32768;
+    return (kSigned ? int32_t{static_cast<int8_t>(u)} : (u & 0xFF) - 128) * 256;
+  };
+  if constexpr (!kStereo) {
+    signal_.SetRun(count,
+                   [&](int64_t& at, int32_t& left, int32_t& right) { left = right = take(at); });
+  } else {
+    // A frame sounds when its right sample comes; a left one may wait for the next call.
+    const size_t frames = (count + (t.right_next ? 1 : 0)) / 2;
+    signal_.SetRun(frames, [&](int64_t& at, int32_t& left, int32_t& right) {
+      left = t.right_next ? t.left : take(at);
+      t.right_next = false;
+      right = take(at);
+    });
+    if (i < count) {
+      int64_t at;
+      t.left = take(at);
+      t.right_next = true;
+    }
+  }
+}
+
 void SbDsp::CatchUp(int64_t t_ns) {
   Transfer& t = transfer_;
   if (!t.active || t.paused) return;
@@ -329,39 +371,15 @@ void SbDsp::CatchUp(int64_t t_ns) {
   if (due <= t.done) return;
   units_.resize(static_cast<size_t>(due - t.done));
   const size_t got = dma_.Transfer(t.channel, units_);
-  // Unit k is due at base_ns + ceil(k × 10^9 / rate), k counted from base_unit: the
-  // quotient and remainder are carried from unit to unit instead of divided anew.
-  const int64_t rate = t.unit_rate;
-  const int64_t step_q = kNsPerSecond / rate, step_r = kNsPerSecond % rate;
-  const int64_t k0 = static_cast<int64_t>(t.done) - t.base_unit;
-  int64_t q = k0 * kNsPerSecond / rate, r = k0 * kNsPerSecond % rate;
   const bool wide = Dma::IsWide(t.channel);
-  signal_.Reserve(got);
-  for (size_t i = 0; i < got; ++i) {
-    const uint16_t u = units_[i];
-    int32_t level;
-    if (wide) {
-      level = t.is_signed ? static_cast<int16_t>(u) : u - 32768;
-    } else {
-      level = (t.is_signed ? static_cast<int8_t>(u) : (u & 0xFF) - 128) * 256;
-    }
-    const int64_t at = t.base_ns + q + (r > 0 ? 1 : 0);
-    q += step_q;
-    r += step_r;
-    if (r >= rate) {
-      r -= rate;
-      ++q;
-    }
-    if (!t.stereo) {
-      signal_.Set(at, level, level);
-    } else if (!t.right_next) {
-      t.left = level;
-      t.right_next = true;
-    } else {
-      signal_.Set(at, t.left, level);
-      t.right_next = false;
-    }
-  }
+  // One loop per kind of unit, so that none asks per unit what kind it is.
+  using Take = void (SbDsp::*)(size_t);
+  static constexpr Take kTake[2][2][2] = {
+      {{&SbDsp::TakeUnits<false, false, false>, &SbDsp::TakeUnits<false, false, true>},
+       {&SbDsp::TakeUnits<false, true, false>, &SbDsp::TakeUnits<false, true, true>}},
+      {{&SbDsp::TakeUnits<true, false, false>, &SbDsp::TakeUnits<true, false, true>},
+       {&SbDsp::TakeUnits<true, true, false>, &SbDsp::TakeUnits<true, true, true>}}};
+  (this->*kTake[wide][t.is_signed][t.stereo])(got);
   if (got > 0) last_unit_ns_ = UnitNs(t.done + static_cast<uint32_t>(got) - 1);
   t.done += static_cast<uint32_t>(got);
   if (got < units_.size()) {

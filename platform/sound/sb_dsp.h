@@ -35,10 +35,10 @@
 // The DSP takes units from its DMA channel at its rate in emulated time: unit k of a
 // block is taken at the block's start + k / rate, and a block starts no sooner than one
 // period after the last unit taken (the sample clock runs on, so a single-cycle block
-// restarted from the interrupt follows the one before without a gap or an overlap). Nothing is scheduled per sample: the
-// DSP catches up whenever its output is rendered or a program reads its DMA channel, and
-// one event falls on the last unit of each block to raise the interrupt and start the
-// next. A masked channel stalls the DSP; it goes on from where it stopped once units come.
+// restarted from the interrupt follows the one before without a gap or an overlap). Nothing is
+// scheduled per sample: the DSP catches up whenever its output is rendered or a program reads its
+// DMA channel, and one event falls on the last unit of each block to raise the interrupt and start
+// the next. A masked channel stalls the DSP; it goes on from where it stopped once units come.
 //
 // Sound reaches the audio mixer as held levels times the voice and master gains.
 
@@ -116,6 +116,9 @@ class SbDsp : public Component, public AudioSource {
   int64_t UnitNs(uint32_t unit) const;
   // Takes every unit due by t_ns up to the end of the block.
   void CatchUp(int64_t t_ns);
+  // Turns the first `count` of units_ into changes of the signal.
+  template <bool kWide, bool kSigned, bool kStereo>
+  void TakeUnits(size_t count);
   void ScheduleBlockEnd();
   void BlockEnd();
   void Stop();
