@@ -1,6 +1,8 @@
 #include "platform/machine/dma.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace platform {
 
@@ -143,9 +145,15 @@ size_t Dma::Transfer(int n, std::span<uint16_t> out) {
           std::min({out.size() - done, size_t{ch.count} + 1, size_t{0x10000} - ch.address});
       std::span<const uint8_t> bytes = memory.Ram(Linear(n), run * (wide ? 2 : 1));
       if (!bytes.empty()) {
-        for (size_t i = 0; i < run; ++i) {
-          out[done + i] =
-              wide ? static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8) : bytes[i];
+        uint16_t* to = out.data() + done;
+        if (!wide) {
+          for (size_t i = 0; i < run; ++i) to[i] = bytes[i];
+        } else if constexpr (std::endian::native == std::endian::little) {
+          std::memcpy(to, bytes.data(), run * 2);  // words in RAM are little-endian
+        } else {
+          for (size_t i = 0; i < run; ++i) {
+            to[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+          }
         }
         done += run;
         ch.address = static_cast<uint16_t>(ch.address + run);

@@ -79,7 +79,13 @@ void HeldSignal::Render(const AudioBlock& block, double left_gain, double right_
   int64_t q = k / kRate * kNsPerSecond + k % kRate * kNsPerSecond / kRate;
   int64_t r = k % kRate * kNsPerSecond % kRate;
   int64_t f1 = q + (r > 0 ? 1 : 0);
-  int32_t held_left = round(left_ * left_gain), held_right = round(right_ * right_gain);
+  // The state in locals: the output is not known to alias the members.
+  int32_t level_l = left_, level_r = right_;
+  int64_t passed = passed_ns_;
+  size_t head = head_;
+  const Change* changes = changes_.data();
+  const size_t n = changes_.size();
+  int32_t held_left = round(level_l * left_gain), held_right = round(level_r * right_gain);
   const Change none{kNever, 0, 0};
   int32_t* out = block.stereo.data();
   for (size_t i = 0; i < block.frames(); ++i, out += 2) {
@@ -92,47 +98,51 @@ void HeldSignal::Render(const AudioBlock& block, double left_gain, double right_
     }
     f1 = q + (r > 0 ? 1 : 0);
     const double per_ns = f1 - f0 == kShort ? per_short : per_long;
-    const size_t n = changes_.size();
-    const Change& c = head_ < n ? changes_[head_] : none;
-    const Change& after = head_ + 1 < n ? changes_[head_ + 1] : none;
+    const Change& c = head < n ? changes[head] : none;
+    const Change& after = head + 1 < n ? changes[head + 1] : none;
     if (after.t_ns < f1 || c.t_ns < f0) {
       // Several changes in the frame, or one before it: the walk over them.
       int64_t at = f0;
       int64_t sum_l = 0, sum_r = 0;
-      while (!Steady() && changes_[head_].t_ns < f1) {
-        const Change& d = changes_[head_++];
+      while (head < n && changes[head].t_ns < f1) {
+        const Change& d = changes[head++];
         const int64_t t = std::max(d.t_ns, f0);
-        sum_l += int64_t{left_} * (t - at);
-        sum_r += int64_t{right_} * (t - at);
+        sum_l += int64_t{level_l} * (t - at);
+        sum_r += int64_t{level_r} * (t - at);
         at = t;
-        left_ = d.left;
-        right_ = d.right;
-        passed_ns_ = d.t_ns;
+        level_l = d.left;
+        level_r = d.right;
+        passed = d.t_ns;
       }
-      sum_l += int64_t{left_} * (f1 - at);
-      sum_r += int64_t{right_} * (f1 - at);
+      sum_l += int64_t{level_l} * (f1 - at);
+      sum_r += int64_t{level_r} * (f1 - at);
       out[0] += round(static_cast<double>(sum_l) * (per_ns * left_gain));
       out[1] += round(static_cast<double>(sum_r) * (per_ns * right_gain));
-      held_left = round(left_ * left_gain);
-      held_right = round(right_ * right_gain);
+      held_left = round(level_l * left_gain);
+      held_right = round(level_r * right_gain);
       continue;
     }
-    const bool changes = c.t_ns < f1;
-    const int64_t t = changes ? c.t_ns : f1;
-    const int32_t left = changes ? c.left : left_, right = changes ? c.right : right_;
-    const int64_t sum_l = int64_t{left_} * (t - f0) + int64_t{left} * (f1 - t);
-    const int64_t sum_r = int64_t{right_} * (t - f0) + int64_t{right} * (f1 - t);
+    const bool changes_here = c.t_ns < f1;
+    const int64_t t = changes_here ? c.t_ns : f1;
+    const int32_t next_l = changes_here ? c.left : level_l;
+    const int32_t next_r = changes_here ? c.right : level_r;
+    const int64_t sum_l = int64_t{level_l} * (t - f0) + int64_t{next_l} * (f1 - t);
+    const int64_t sum_r = int64_t{level_r} * (t - f0) + int64_t{next_r} * (f1 - t);
     const int32_t mean_l = round(static_cast<double>(sum_l) * (per_ns * left_gain));
     const int32_t mean_r = round(static_cast<double>(sum_r) * (per_ns * right_gain));
-    out[0] += changes ? mean_l : held_left;
-    out[1] += changes ? mean_r : held_right;
-    if (changes) passed_ns_ = c.t_ns;
-    head_ += changes ? 1 : 0;
-    left_ = left;
-    right_ = right;
-    held_left = round(left * left_gain);
-    held_right = round(right * right_gain);
+    out[0] += changes_here ? mean_l : held_left;
+    out[1] += changes_here ? mean_r : held_right;
+    passed = changes_here ? c.t_ns : passed;
+    head += changes_here ? 1 : 0;
+    level_l = next_l;
+    level_r = next_r;
+    held_left = round(level_l * left_gain);
+    held_right = round(level_r * right_gain);
   }
+  left_ = level_l;
+  right_ = level_r;
+  passed_ns_ = passed;
+  head_ = head;
   Compact();
 }
 

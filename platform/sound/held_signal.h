@@ -33,10 +33,10 @@ class HeldSignal {
     int32_t left, right;
     next(t_ns, left, right);
     Set(t_ns, left, right);
-    const size_t at = changes_.size();
-    changes_.resize(at + count - 1);
-    for (Change* c = changes_.data() + at; c != changes_.data() + changes_.size(); ++c) {
-      next(c->t_ns, c->left, c->right);
+    Reserve(count - 1);
+    for (size_t i = 1; i < count; ++i) {
+      next(t_ns, left, right);
+      changes_.push_back({t_ns, left, right});
     }
   }
   // Room for `more` changes without growing on the way.
