@@ -94,6 +94,7 @@ int Pic::Pending(const Chip& c) {
 }
 
 bool Pic::HasDeliverable() const {
+  if ((chips_[0].irr | chips_[1].irr) == 0) return false;  // the common case: no request
   Chip master = chips_[0];
   if (Pending(chips_[1]) >= 0) master.irr |= 0x04;
   return Pending(master) >= 0;
