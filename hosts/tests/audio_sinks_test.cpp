@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +80,36 @@ TEST_F(WavSinkTest, HeaderDescribesTheFramesWritten) {
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(static_cast<int16_t>(Le16(b, 44 + 2 * i)), expected[i]) << i;
   }
+}
+
+// Frames in uneven blocks across several fills of the sink's buffer; FinishWaveFiles
+// (a way out without destructors) before the close must leave every frame in the file in
+// order under a header that counts them, and the close must leave the same file.
+TEST_F(WavSinkTest, FinishWritesOutTheBufferAndCloseAgrees) {
+  const fs::path path = dir_ / "long.wav";
+  std::string error;
+  auto sink = WavAudioSink::Create(path.string(), error);
+  ASSERT_TRUE(sink) << error;
+  constexpr size_t kFrames = WavAudioSink::kBufferBytes / 4 * 2 + 1234;
+  std::vector<int16_t> all;
+  for (size_t i = 0; i < kFrames * 2; ++i) all.push_back(static_cast<int16_t>(i * 7919));
+  for (size_t at = 0, block = 1; at < all.size(); at += block * 2, block = block * 3 % 4001 + 1) {
+    const size_t n = std::min(block * 2, all.size() - at);
+    sink->Write(std::span<const int16_t>(all).subspan(at, n));
+  }
+  FinishWaveFiles();
+  const auto check = [&](const char* when) {
+    const auto b = ReadAll(path);
+    ASSERT_EQ(b.size(), 44 + kFrames * 4) << when;
+    EXPECT_EQ(Le32(b, 4), b.size() - 8) << when;
+    EXPECT_EQ(Le32(b, 40), kFrames * 4) << when;
+    for (size_t i = 0; i < all.size(); ++i) {
+      ASSERT_EQ(static_cast<int16_t>(Le16(b, 44 + 2 * i)), all[i]) << when << " " << i;
+    }
+  };
+  check("after FinishWaveFiles");
+  EXPECT_TRUE(sink->Close());
+  check("after Close");
 }
 
 TEST_F(WavSinkTest, EmptyRunIsAValidEmptyFile) {
