@@ -14,6 +14,7 @@
 #include "platform/machine/machine.h"
 #include "platform/sound/audio_mixer.h"
 #include "platform/sound/fm_chip.h"
+#include "platform/sound/held_signal.h"
 #include "platform/sound/parallel_dac.h"
 #include "platform/sound/sb_dsp.h"
 #include "platform/sound/speaker.h"
@@ -338,6 +339,52 @@ TEST(SbdspDevice, ControlRequestsSetTheRateAndBytesPlayAtIt) {
 }
 
 // --- silence -------------------------------------------------------------------------------
+
+// Held levels rendered into frames: each frame gets its interval's mean level times the
+// gain (within a rounding step of the means worked out on their own), a frame without a
+// change exactly the level times the gain, and a render split in two the same samples.
+TEST(HeldSignal, FramesGetTheirMeansTimesTheGains) {
+  struct Change {
+    int64_t t_ns;
+    int32_t left, right;
+  };
+  const auto at = [](int64_t frame, int64_t offset) { return AudioFrameNs(frame) + offset; };
+  std::vector<Change> rising;  // one change a frame at uneven places, as a 22 kHz DAC gives
+  for (int64_t k = 2; k < 60; ++k) {
+    rising.push_back({at(k, k * 7919 % 22675), int32_t(k * 523 % 60000) - 30000, int32_t(-k * 97)});
+  }
+  const struct Case {
+    const char* name;
+    std::vector<Change> changes;
+  } cases[] = {
+      {"one a frame", rising},
+      {"on frame starts", {{at(3, 0), 1000, -1000}, {at(4, 0), 32767, 5}, {at(9, 0), -32768, 0}}},
+      {"several in one frame",
+       {{at(5, 100), 30000, 1}, {at(5, 9000), -30000, 2}, {at(5, 20000), 7, 3}, {at(6, 1), 9, 4}}},
+      {"before the block", {{at(0, 5), 20000, -20000}, {at(1, 11), 0, 0}, {at(1, 12), 3, 3}}},
+  };
+  constexpr int64_t kFirst = 1, kFrames = 64;
+  for (const Case& c : cases) {
+    HeldSignal whole, halves, means_of;
+    for (HeldSignal* s : {&whole, &halves, &means_of}) {
+      s->Set(0, 12345, -321);
+      for (const Change& ch : c.changes) s->Set(ch.t_ns, ch.left, ch.right);
+    }
+    std::vector<int32_t> one(kFrames * 2, 0), two(kFrames * 2, 0);
+    whole.Render({kFirst, one}, 0.75, 1.0);
+    halves.Render({kFirst, std::span(two).first(26)}, 0.75, 1.0);
+    halves.Render({kFirst + 13, std::span(two).subspan(26)}, 0.75, 1.0);
+    EXPECT_EQ(one, two) << c.name;
+    std::vector<double> means;
+    means_of.RenderMeans({kFirst, one}, means);
+    for (size_t i = 0; i < means.size(); ++i) {
+      const double want = means[i] * (i % 2 ? 1.0 : 0.75);
+      EXPECT_NEAR(one[i], want, 1.0) << c.name << " value " << i;
+    }
+    EXPECT_EQ(one[2 * kFrames - 2], std::lround(whole.left() * 0.75)) << c.name;
+    EXPECT_EQ(one[2 * kFrames - 1], whole.right()) << c.name;
+  }
+}
 
 TEST(Silence, EverySourceFallsSilentOnceItsSoundHasStopped) {
   auto m = MakeMachine("sound=sb16:220:5:1:5;lpt=378,278");
