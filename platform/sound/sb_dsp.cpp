@@ -373,13 +373,32 @@ void SbDsp::CatchUp(int64_t t_ns) {
   const size_t got = dma_.Transfer(t.channel, units_);
   const bool wide = Dma::IsWide(t.channel);
   // One loop per kind of unit, so that none asks per unit what kind it is.
-  using Take = void (SbDsp::*)(size_t);
-  static constexpr Take kTake[2][2][2] = {
-      {{&SbDsp::TakeUnits<false, false, false>, &SbDsp::TakeUnits<false, false, true>},
-       {&SbDsp::TakeUnits<false, true, false>, &SbDsp::TakeUnits<false, true, true>}},
-      {{&SbDsp::TakeUnits<true, false, false>, &SbDsp::TakeUnits<true, false, true>},
-       {&SbDsp::TakeUnits<true, true, false>, &SbDsp::TakeUnits<true, true, true>}}};
-  (this->*kTake[wide][t.is_signed][t.stereo])(got);
+  switch ((wide ? 4 : 0) | (t.is_signed ? 2 : 0) | (t.stereo ? 1 : 0)) {
+    case 0:
+      TakeUnits<false, false, false>(got);
+      break;
+    case 1:
+      TakeUnits<false, false, true>(got);
+      break;
+    case 2:
+      TakeUnits<false, true, false>(got);
+      break;
+    case 3:
+      TakeUnits<false, true, true>(got);
+      break;
+    case 4:
+      TakeUnits<true, false, false>(got);
+      break;
+    case 5:
+      TakeUnits<true, false, true>(got);
+      break;
+    case 6:
+      TakeUnits<true, true, false>(got);
+      break;
+    default:
+      TakeUnits<true, true, true>(got);
+      break;
+  }
   if (got > 0) last_unit_ns_ = UnitNs(t.done + static_cast<uint32_t>(got) - 1);
   t.done += static_cast<uint32_t>(got);
   if (got < units_.size()) {
