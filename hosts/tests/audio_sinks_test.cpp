@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,7 +42,7 @@ class WavSinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("snx_wav_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ("snx_wav_" + std::to_string(getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
@@ -155,9 +156,7 @@ TEST_F(WavSinkTest, SettingsAndFailuresGiveErrorsNotCrashes) {
 // sound card.
 TEST(HostAudioSink, PlaysWhatAWriterInRealTimeGivesIt) {
   const fs::path file =
-      fs::temp_directory_path() /
-      ("snx_disk_audio_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-       ".raw");
+      fs::temp_directory_path() / ("snx_disk_audio_" + std::to_string(getpid()) + ".raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   std::string error;

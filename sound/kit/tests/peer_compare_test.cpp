@@ -34,11 +34,10 @@ bool HaveTool(const std::string& program) {
 
 class Scratch {
  public:
+  // A directory of its own (the peers' tests run side by side in separate processes).
   Scratch() {
-    dir_ = fs::temp_directory_path() /
-           ("snx-kit-peers-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + std::to_string(std::rand()));
-    fs::create_directories(dir_);
+    std::string pattern = (fs::temp_directory_path() / "snx-kit-peers-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
   }
   ~Scratch() { fs::remove_all(dir_); }
   fs::path File(const std::string& name) const { return dir_ / name; }
