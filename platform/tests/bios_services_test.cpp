@@ -680,7 +680,9 @@ TEST(Cpu, CoprocessorControlWordAndInfinities) {
     cpu.Fldcw(0x037F & ~0x0080);
     cpu.Fdisi();
     EXPECT_EQ((cpu.Fnstcw(0) & 0x0080) != 0, r.disi_masks) << r.settings;
-    if (r.stored) EXPECT_EQ(cpu.InfinitiesEqual(), r.infinities_equal) << r.settings;
+    if (r.stored) {
+      EXPECT_EQ(cpu.InfinitiesEqual(), r.infinities_equal) << r.settings;
+    }
   }
 }
 
