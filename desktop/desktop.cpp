@@ -56,8 +56,9 @@ constexpr int kLinePlayList = 14;
 constexpr int kLineAddToList = 15;  // 15 to 18: add, remove, clear, shuffle
 constexpr int kLineFiles = 19;
 constexpr int kLineFree = 20;
-constexpr int kLineFacts = 21;  // 21 to 28
-constexpr int kLinePlayerKeys = 44;
+constexpr int kLineFacts = 21;       // 21 to 28
+constexpr int kLinePlayerKeys = 44;  // 44 to 46
+constexpr int kPlayerKeyLines = 3;
 constexpr int kLineChooseModule = 47;
 constexpr int kLineQuit = 83;  // 83 to 86: question, hint, Yes, No
 constexpr int kLinePlayListSaved = 107;
@@ -74,6 +75,7 @@ constexpr int kLinePlayingMode = 154;
 // Colours: bars and the menu line black on light grey, windows light grey on blue with
 // the focused one's frame and bar bright.
 constexpr uint8_t kBarAttr = 0x70;
+constexpr uint8_t kBarDimAttr = 0x78;
 constexpr uint8_t kWindowAttr = 0x17;
 constexpr uint8_t kValueAttr = 0x1F;
 constexpr uint8_t kSelectAttr = 0x30;
@@ -125,8 +127,27 @@ void MeasureScreen() {
   l.rows = std::clamp(toolkit::ScreenRows(), 25, 50);
   l.top = 3;
   l.bottom = l.rows - 1;
+  l.help_rows = 1;
   l.panel_bottom = l.top + (l.bottom - l.top) * 3 / 5;
   rtl::Window(1, 1, 80, l.rows);
+}
+
+// The highlighted line back inside a list that lost lines.
+void KeepInView(int& top, int& sel, int lines) {
+  if (sel <= lines) return;
+  top += sel - lines;
+  sel = lines;
+}
+
+// While a song plays the key help takes three rows (the panel's keys), the browser and the
+// play list end above them.
+void FitLayout() {
+  DesktopState& d = Desk();
+  Layout& l = d.layout;
+  l.help_rows = d.playing.active ? kPlayerKeyLines : 1;
+  l.bottom = l.rows - l.help_rows;
+  KeepInView(d.top, d.sel, l.BrowserLines());
+  KeepInView(d.list_top, d.list_sel, l.PlayListLines());
 }
 
 // The menu bar's titles and their columns: the first title in column 2, three blanks apart.
@@ -227,10 +248,23 @@ void DrawPlayList() {
   }
 }
 
+// Lines 44 to 46 while the panel has the focus; while a song plays with the focus elsewhere
+// the panel's first two lines dimmed above line 2.
 void DrawKeyHelp() {
   DesktopState& d = Desk();
-  const int line = d.focus == Focus::kPanel ? kLinePlayerKeys : kLineKeyHelp;
-  WriteField(1, d.layout.rows, " " + Message(line), 80, kBarAttr);
+  const Layout& l = d.layout;
+  const int first = l.rows - l.help_rows + 1;
+  for (int i = 0; i < l.help_rows; ++i) {
+    const bool panel = d.focus == Focus::kPanel;
+    const bool last = i == l.help_rows - 1;
+    const int line = panel || !last ? kLinePlayerKeys + i : kLineKeyHelp;
+    WriteField(1, first + i, " " + Message(line), 80, panel || last ? kBarAttr : kBarDimAttr);
+  }
+}
+
+void ShowHelp() {
+  ShowMessage({Message(kLineChooseModule), Message(kLinePlayerKeys), Message(kLinePlayerKeys + 1),
+               Message(kLinePlayerKeys + 2)});
 }
 
 }  // namespace
@@ -256,6 +290,7 @@ void SetScreenLines(int lines) {
 
 void DrawDesktop() {
   DesktopState& d = Desk();
+  FitLayout();
   toolkit::HideMouse();
   toolkit::SetCursorShape(toolkit::kCursorHidden);
   rtl::SetTextAttr(kWindowAttr);
@@ -754,9 +789,28 @@ void CycleFocus() {
   }
 }
 
+// The panel's keys that leave it for a dialog or the shell; Shift-Tab moves the focus back
+// to the play list with the song playing on.
+bool PanelDialogKey(uint16_t key) {
+  switch (key) {
+    case toolkit::kKeyTab:
+      EditPanning();
+      return true;
+    case 'd':
+    case 'D':
+      DosShell();
+      return true;
+    case toolkit::kKeyShiftTab:
+      Desk().focus = Focus::kPlayList;
+      return true;
+    default:
+      return false;
+  }
+}
+
 void HandleKey(uint16_t key) {
   DesktopState& d = Desk();
-  if (d.focus == Focus::kPanel && PanelKey(key)) return;
+  if (d.focus == Focus::kPanel && (PanelKey(key) || PanelDialogKey(key))) return;
   switch (key) {
     case kKeyAltX:
       d.quit = AskQuit();
@@ -775,8 +829,7 @@ void HandleKey(uint16_t key) {
       RunMenuBar(kMenuMidi);
       return;
     case toolkit::kKeyF1:
-      ShowMessage(
-          {Message(kLineChooseModule), Message(kLinePlayerKeys), Message(kLinePlayerKeys + 1)});
+      ShowHelp();
       return;
     case kKeyF2:
       PlayKey();
@@ -826,7 +879,7 @@ void HandleClick(int col, int row) {
     }
     return;
   }
-  if (row == l.rows) return HandleKey(toolkit::kKeyF1);
+  if (row > l.bottom) return ShowHelp();
   if (col > l.browser_x1 && col < l.browser_x2) {
     const int line = row - l.top - 1;
     d.focus = Focus::kBrowser;

@@ -14,13 +14,15 @@ namespace desktop::detail {
 enum class Focus : uint8_t { kBrowser, kPlayList, kPanel };
 
 // The screen's layout for its line count: the browser left, the facts and playing panel
-// top right, the play list bottom right, all between the menu bar and the key help.
+// top right, the play list bottom right, all between the menu bar and the key help. The
+// panel keeps its size whatever the key help takes.
 struct Layout {
   int rows = 25;
   int browser_x1 = 1, browser_x2 = 40;
   int right_x1 = 41, right_x2 = 80;
   int top = 3;            // first row of the windows
   int bottom = 24;        // last row of the windows
+  int help_rows = 1;      // the key help's rows below them: three while a song plays
   int panel_bottom = 15;  // the panel's last row; the play list starts below it
   int BrowserLines() const { return bottom - top - 3; }  // directory row and figures row
   int PlayListLines() const { return bottom - panel_bottom - 2; }

@@ -6,9 +6,11 @@
 #include "desktop/desktop_state.h"
 #include "desktop/player.h"
 #include "engine/config_file.h"
+#include "engine/engine_state.h"
 #include "engine/messages.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/run.h"
+#include "sound/panning_panel.h"
 #include "toolkit/input.h"
 #include "toolkit/screen.h"
 
@@ -21,6 +23,16 @@ constexpr int kResultProgramFailure = 205;
 constexpr int kFirstError = 200;
 constexpr int kLastError = 213;
 constexpr int kErrorLineOffset = 85;  // the text of result N is message line N - 85
+
+// The engine may have changed the settings, the mouse driver's state (its start resets it)
+// and, in a graphics viewer, the video mode it puts back.
+void ComeBack() {
+  engine::ReadConfig();
+  toolkit::InitMouse();
+  toolkit::ResetMouse();
+  toolkit::InitScreen();
+  detail::DrawDesktop();
+}
 }  // namespace
 
 std::vector<std::string> MenuArguments(int menu, const std::vector<int>& widths) {
@@ -59,13 +71,7 @@ int CallEngine(const std::vector<std::string>& args) {
             ? kResultFileNotFound
             : kResultProgramFailure;
   }
-  // The engine may have changed the settings, the mouse driver's state (its start resets
-  // it) and, in a graphics viewer, the video mode it puts back.
-  engine::ReadConfig();
-  toolkit::InitMouse();
-  toolkit::ResetMouse();
-  toolkit::InitScreen();
-  detail::DrawDesktop();
+  ComeBack();
   if (result >= kFirstError) {
     const std::string text = result <= kLastError ? engine::ReadMessage(result - kErrorLineOffset)
                                                   : "Error " + std::to_string(result);
@@ -73,6 +79,18 @@ int CallEngine(const std::vector<std::string>& args) {
   }
   ResumePlaying();
   return result;
+}
+
+void EditPanning() {
+  engine::PlayerSettings& settings = engine::Engine().settings;
+  SuspendPlaying();
+  toolkit::HideMouse();
+  const sound::PanningValues before = settings.panning_values;
+  sound::RunPanningPanel(settings.panning_values);
+  if (settings.panning_values != before) settings.panning = true;
+  engine::WriteConfig();
+  ComeBack();
+  ResumePlaying();
 }
 
 }  // namespace desktop

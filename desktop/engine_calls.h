@@ -37,4 +37,10 @@ std::vector<std::string> MenuArguments(int menu, const std::vector<int>& title_w
 // engine's file is missing, 205 when DOS could not run it.
 int CallEngine(const std::vector<std::string>& args);
 
+// The engine's panning control panel, run here as the Setup menu runs it (it has no function
+// code of its own) with the same care as an engine call. Changed positions switch the
+// setup's Panning on, so that what was set is heard; the configuration is written and the
+// playing song takes the positions.
+void EditPanning();
+
 }  // namespace desktop

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "desktop/desktop.h"
 #include "desktop/desktop_state.h"
+#include "engine/config_file.h"
 #include "engine/engine_state.h"
 #include "engine/messages.h"
 #include "sound/kit/kit.h"
@@ -115,6 +116,22 @@ void CloseKit() {
   p.kit_open = false;
 }
 
+// The channels' stereo positions: spread evenly from left to right with Spatial Sound on,
+// else the panning panel's positions when the setup's Panning is on, else the song's own.
+void ApplyPanning() {
+  const engine::PlayerSettings& s = engine::Engine().settings;
+  const int channels = std::min<int>(Desk().playing.module->channel_count, kit::kModuleMaxChannels);
+  for (int c = 0; c < kit::kModuleMaxChannels; ++c) {
+    int pan = kit::ModulePlayer::kSongPanning;
+    if (c < channels && s.spatial_sound) {
+      pan = channels == 1 ? 0 : -64 + 128 * c / (channels - 1);
+    } else if (s.panning && c < static_cast<int>(s.panning_values.size())) {
+      pan = s.panning_values[size_t(c)];
+    }
+    kit::KitSetChannelPanning(c, pan);
+  }
+}
+
 // Starts the module on an open kit with the desktop's controls as they stand.
 void StartPlayer(int order) {
   Playing& p = Desk().playing;
@@ -124,6 +141,7 @@ void StartPlayer(int order) {
   for (int c = 0; c < kit::kModuleMaxChannels; ++c) {
     if (p.mutes & (1u << c)) kit::KitMuteChannel(c, true);
   }
+  ApplyPanning();
   kit::KitPauseModule(p.paused);
 }
 
@@ -138,6 +156,13 @@ void NextSong() {
     ++next;
     if (next >= count && d.repeat) next = 0;
   }
+}
+
+// Which positions the channels have, for the panel.
+std::string_view StereoName() {
+  const engine::PlayerSettings& s = engine::Engine().settings;
+  if (s.spatial_sound) return "Spatial";
+  return s.panning ? "Panning Panel" : "Stereo";
 }
 
 }  // namespace
@@ -185,6 +210,7 @@ void DrawPanel() {
     values[0] = ModuleName(*m);
     values[1] = "AMF " + std::to_string(m->version / 10) + "." + std::to_string(m->version % 10);
     values[2] = std::to_string(m->channel_count);
+    if (p.active) values[2] += "   " + std::string(StereoName());
     values[3] = std::to_string(m->order_count);
     const int order = live ? player.order() : (p.active ? p.resume_order : 0);
     values[6] = std::to_string(live ? player.tempo() : m->tempo) + "/" +
@@ -360,6 +386,16 @@ bool PanelKey(uint16_t key) {
       p.loop = !p.loop;
       kit::KitLoopModule(p.loop);
       return true;
+    case 's':
+    case 'S': {
+      // Saved like the setup's own Spatial Sound, so that the next song and the engine's
+      // players have it too.
+      engine::PlayerSettings& s = engine::Engine().settings;
+      s.spatial_sound = !s.spatial_sound;
+      engine::WriteConfig();
+      ApplyPanning();
+      return true;
+    }
     case toolkit::kKeyEnter:
       NextSong();
       return true;

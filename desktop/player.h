@@ -3,7 +3,9 @@
 // and the playing panel: name, position, row, tempo and speed, time, a level bar per
 // channel and the instrument names (songs use them as their text). The panel's keys:
 // Esc stop, Space pause, Left/Right the previous or next position, + and - the volume,
-// F1-F10 a channel off or on, L the loop, Enter the next module of the play list.
+// F1-F10 a channel off or on, L the loop, S Spatial Sound (the channels spread evenly from
+// left to right, saved with the settings), Enter the next module of the play list. Tab
+// (the panning panel) and D (the DOS shell) are the desktop's.
 
 #include <cstdint>
 #include <string>

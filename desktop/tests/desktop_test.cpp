@@ -212,7 +212,12 @@ TEST(Desktop, PlaysInTheBackgroundWithThePanelKeys) {
   EXPECT_NE(r.Text(3).find("Playing..."), std::string::npos);
   EXPECT_NE(r.Text(4).find("Panel Song"), std::string::npos);
   EXPECT_NE(r.Text(8).find("Position    : 1/4"), std::string::npos);
-  EXPECT_NE(r.Text(25).find("Esc Stop"), std::string::npos);
+  // The panel's three lines of keys below the windows, which end above them.
+  EXPECT_NE(r.Text(23).find("Esc Stop"), std::string::npos);
+  EXPECT_NE(r.Text(24).find("S Spatial Sound"), std::string::npos);
+  EXPECT_NE(r.Text(25).find("D DOS Shell"), std::string::npos);
+  EXPECT_EQ(r.Chars(22)[0], '\xC0');  // the browser's bottom corner
+  EXPECT_NE(r.Text(6).find("Stereo"), std::string::npos);
 
   // Space pauses (silence), Space again goes on.
   auto paused = play("wait:500 Space wait:1000 Space wait:500");
@@ -264,12 +269,93 @@ TEST(Desktop, MusicGoesOnAfterAnEngineTask) {
   DesktopSession s;
   s.WriteFile("TUNE.AMF", SongBytes(4, "Song"));
   s.WriteFile("README.TXT", "text\r\n");
-  // Tab leaves the panel with the song playing; the text viewer holds the music.
-  s.Run("\"t\" Enter wait:200 Tab \"r\" F3 wait:300 Esc wait:500");
+  // Shift-Tab leaves the panel with the song playing; the text viewer holds the music.
+  s.Run("\"t\" Enter wait:200 Shift-Tab \"r\" F3 wait:300 Esc wait:500");
   harness::TestRun& r = s.run();
   EXPECT_NE(r.Text(3).find("Playing..."), std::string::npos);
   EXPECT_GT(Level(r.Sound(), 0.05, 0.2), 500);
   EXPECT_GT(Level(r.Sound(), r.Sound().size() / 88200.0 - 0.3, r.Sound().size() / 88200.0), 500);
+}
+
+// The root mean square of one side (0 left, 1 right) over [from_s, to_s).
+double SideLevel(const std::vector<int16_t>& stereo, int side, double from_s, double to_s) {
+  std::vector<int16_t> moved(stereo.begin() + side, stereo.end());
+  moved.push_back(0);
+  return Level(moved, from_s, to_s);
+}
+
+TEST(Desktop, PanelStereoKeys) {
+  // Channel 4 alone on a stereo card: the song has it on the left.
+  auto play = [](std::string_view keys) {
+    auto s = std::make_unique<DesktopSession>("sound=sb16:220:5:1:5");
+    s->WriteFile("TUNE.AMF", SongBytes(8, "Stereo Song"));
+    s->Run(std::string("\"t\" Enter F1 F2 F3 wait:500 ") + std::string(keys));
+    return s;
+  };
+  // True when over [from, to) one side sounds and the other is (nearly) silent.
+  auto only = [](DesktopSession& s, int side, double from, double to) {
+    const auto& sound = s.run().Sound();
+    if (to < 0) from += sound.size() / 88200.0, to += sound.size() / 88200.0;
+    const double heard = SideLevel(sound, side, from, to);
+    const double other = SideLevel(sound, 1 - side, from, to);
+    return heard > 500 && other < heard / 20;
+  };
+  constexpr int kLeft = 0, kRight = 1;
+  // S spreads the channels from left to right, which puts the last one hard right; S again
+  // gives the song its own positions back.
+  auto spatial = play("\"s\" wait:500 \"s\" wait:500");
+  EXPECT_TRUE(only(*spatial, kLeft, 0.2, 0.45));
+  EXPECT_TRUE(only(*spatial, kRight, 0.65, 0.95));
+  EXPECT_TRUE(only(*spatial, kLeft, 1.15, 1.45));
+  // It is shown, saved with the settings and kept for the next song.
+  auto kept = play("\"s\" Esc wait:100 \"t\" Enter F1 F2 F3 wait:500");
+  EXPECT_NE(kept->run().Text(6).find("Spatial"), std::string::npos);
+  EXPECT_NE(testing::ReadHostFile(kept->dir().path() / "SONAXS.CFG").find("SpatialSound=TRUE"),
+            std::string::npos);
+  EXPECT_TRUE(only(*kept, kRight, -0.3, -0.05));
+
+  // Tab opens the panning panel with the music held; C puts every channel in the middle.
+  // Esc comes back with the song playing on at the new positions and the setup's panning
+  // on.
+  auto panned = play("Tab wait:300 \"c\" Esc wait:500");
+  const auto& sound = panned->run().Sound();
+  EXPECT_TRUE(only(*panned, kLeft, 0.2, 0.45));
+  EXPECT_LT(Level(sound, 0.6, 0.75), 5);
+  const double end = sound.size() / 88200.0;
+  EXPECT_GT(SideLevel(sound, kLeft, end - 0.3, end - 0.05), 500);
+  EXPECT_NEAR(SideLevel(sound, kRight, end - 0.3, end - 0.05),
+              SideLevel(sound, kLeft, end - 0.3, end - 0.05), 50);
+  EXPECT_NE(panned->run().Text(3).find("Playing..."), std::string::npos);
+  EXPECT_NE(panned->run().Text(6).find("Panning Panel"), std::string::npos);
+}
+
+TEST(Desktop, PanelDosShellKey) {
+  // No shell registered: line 119's text, then the desktop with the song playing on.
+  DesktopSession s;
+  s.WriteFile("TUNE.AMF", SongBytes(8, "Song"));
+  s.Run("\"t\" Enter wait:200 \"d\" wait:300");
+  bool told = false;
+  for (int y = 1; y <= 25; ++y)
+    told |= s.run().Text(y).find("External file not found.") != std::string::npos;
+  EXPECT_TRUE(told);
+
+  // A shell that is there runs as the File menu's DOS Shell runs it.
+  DesktopSession t;
+  t.WriteFile("TUNE.AMF", SongBytes(8, "Song"));
+  t.WriteFile("SHELL.COM", "shell");
+  static int shell_runs = 0;
+  shell_runs = 0;
+  platform::RegisterProgramFile("SHELL.COM", [] {
+    ++shell_runs;
+    return 0;
+  });
+  t.dos().SetEnv("COMSPEC", "C:\\SHELL.COM");
+  t.Run("\"t\" Enter wait:200 \"D\" wait:300");
+  EXPECT_EQ(shell_runs, 1);
+  EXPECT_NE(t.run().Text(3).find("Playing..."), std::string::npos);
+  EXPECT_GT(Level(t.run().Sound(), t.run().Sound().size() / 88200.0 - 0.2,
+                  t.run().Sound().size() / 88200.0),
+            500);
 }
 
 TEST(Desktop, QuitBoxAndExit) {

@@ -222,6 +222,10 @@ void KitSetModuleVolume(int volume) {
   ChangePlayer([volume](ModulePlayer& p) { p.SetVolume(volume); });
 }
 
+void KitSetChannelPanning(int channel, int pan) {
+  ChangePlayer([channel, pan](ModulePlayer& p) { p.SetChannelPanning(channel, pan); });
+}
+
 void KitCloseModulePlayer() {
   auto& kit = Kit();
   KitStopModule();

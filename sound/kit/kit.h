@@ -98,6 +98,9 @@ void KitLoopModule(bool loop);
 void KitJumpToOrder(int order);
 void KitMuteChannel(int channel, bool muted);
 void KitSetModuleVolume(int volume);
+// A channel's stereo position fixed at -64..64 over the song's own, or given back to the
+// song with ModulePlayer::kSongPanning.
+void KitSetChannelPanning(int channel, int pan);
 
 void KitCloseModulePlayer();
 void KitCloseMixer();

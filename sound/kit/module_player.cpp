@@ -411,7 +411,8 @@ void ModulePlayer::Apply(int channel, Voice& v) {
   double rate = kPeriodRate / period * std::exp2(v.arpeggio_semitones / 12.0);
   mixer_->SetRate(channel, rate);
   mixer_->SetVolume(channel, v.muted || muted_[size_t(channel)] ? 0 : v.volume);
-  mixer_->SetPanning(channel, v.pan);
+  const int fixed = pan_override_[size_t(channel)];
+  mixer_->SetPanning(channel, fixed == kSongPanning ? v.pan : fixed);
   if (!mixer_->ChannelStatus(channel)) v.sounding = false;
 }
 
@@ -491,6 +492,17 @@ void ModulePlayer::SetChannelMuted(int channel, bool muted) {
   if (channel < 0 || channel >= kModuleMaxChannels) return;
   muted_[size_t(channel)] = muted;
   if (mixer_ && channel < channels_) Apply(channel, voices_[channel]);
+}
+
+void ModulePlayer::SetChannelPanning(int channel, int pan) {
+  if (channel < 0 || channel >= kModuleMaxChannels) return;
+  pan_override_[size_t(channel)] = pan == kSongPanning ? pan : std::clamp(pan, -64, 64);
+  if (mixer_ && channel < channels_) Apply(channel, voices_[channel]);
+}
+
+int ModulePlayer::channel_panning(int channel) const {
+  return channel >= 0 && channel < kModuleMaxChannels ? pan_override_[size_t(channel)]
+                                                      : kSongPanning;
 }
 
 bool ModulePlayer::channel_muted(int channel) const {

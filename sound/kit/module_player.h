@@ -45,6 +45,11 @@ class ModulePlayer {
   bool channel_muted(int channel) const;
   void SetVolume(int volume);
   int volume() const { return volume_; }
+  // A channel's position fixed by the listener, -64..64, over the song's own positions and
+  // panning effects; kSongPanning gives it back to the song. Kept across Play.
+  static constexpr int kSongPanning = 1000;
+  void SetChannelPanning(int channel, int pan);
+  int channel_panning(int channel) const;
 
   bool playing() const { return playing_; }
   // True once the song has run past its last order (or came back to a row it played)
@@ -122,6 +127,12 @@ class ModulePlayer {
   bool paused_ = false;
   int volume_ = 64;
   std::bitset<kModuleMaxChannels> muted_;
+  std::array<int, kModuleMaxChannels> pan_override_ = MakeNoOverrides();
+  static constexpr std::array<int, kModuleMaxChannels> MakeNoOverrides() {
+    std::array<int, kModuleMaxChannels> a{};
+    a.fill(kSongPanning);
+    return a;
+  }
   int channels_ = 0;
   int order_ = 0;
   int row_ = 0;
