@@ -238,6 +238,30 @@ void TakeCompleteTemp() {
   rtl::SetIoChecking(checking);
 }
 
+// The file's bytes as the writer writes them: every line with its CR LF.
+std::string ConfigText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// Whether the file at path holds exactly these bytes (false when it cannot be read).
+bool FileHolds(const std::string& path, std::string_view bytes) {
+  const uint8_t mode = rtl::FileMode();
+  rtl::SetFileMode(static_cast<uint8_t>(platform::AccessMode::kRead));
+  rtl::File file(path);
+  file.Reset();
+  rtl::SetFileMode(mode);
+  if (IoFailed()) return false;
+  std::string held;
+  if (file.FileSize() == bytes.size()) {
+    held.resize(bytes.size());
+    file.BlockRead(std::span(reinterpret_cast<uint8_t*>(held.data()), held.size()));
+  }
+  file.Close();
+  return !IoFailed() && held.size() == bytes.size() && held == bytes;
+}
+
 // Creates the first temporary name no other run holds (exclusively, so two runs never
 // share one); the error of the last try when none is free.
 uint16_t CreateTemp(rtl::TextFile& file, std::string& temp_path) {
@@ -328,12 +352,20 @@ void WriteConfig() {
   const bool checking = rtl::IoChecking();
   rtl::SetIoChecking(false);
 
+  // A file that already holds these bytes is left alone: the write, its commit and the
+  // rename would change nothing but cost every run that changed no setting.
+  const std::vector<std::string> lines = ConfigLines(Engine().settings, sound::DeviceList());
+  if (FileHolds(path, ConfigText(lines))) {
+    rtl::SetIoChecking(checking);
+    return;
+  }
+
   std::string temp_path;
   uint16_t error = 0;
   {
     rtl::TextFile file;
     error = CreateTemp(file, temp_path);
-    for (const std::string& line : ConfigLines(Engine().settings, sound::DeviceList())) {
+    for (const std::string& line : lines) {
       if (error != 0) break;
       file.WriteLine(line);
       error = rtl::IoResult();

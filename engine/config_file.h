@@ -1,7 +1,8 @@
 #pragma once
 // SONAXS.CFG, the suite's shared settings file in the engine's directory: read once at
 // start-up into the run's PlayerSettings and the device catalogue's port variables, and
-// written back whole at the end of every run.
+// written back whole at the end of every run, unless the file already holds exactly the
+// bytes the writer would write (then nothing is written at all).
 //
 // The file is a DOS text file: the header "[Sonaxis]", then key=value lines. The reader
 // takes the keys in any order, ignores unknown ones and lets a later line win; the writer

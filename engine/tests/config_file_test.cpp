@@ -282,6 +282,49 @@ TEST_F(ConfigFile, UnknownDeviceNameIsKeptAndWrittenBack) {
   EXPECT_NE(ReadCfg().find("\r\nDevice=Sound Blaster\r\nCFreq=16000\r\n"), std::string::npos);
 }
 
+// A file that already holds the bytes the writer would write is not touched at all (no
+// temporary file is made, so even a read-only one is no failure); any other bytes for
+// the same settings are written over.
+TEST_F(ConfigFile, AFileHoldingTheSameBytesIsNotWrittenAgain) {
+  const std::string same = testing::ConfigWith({"Volume=7"});
+  std::string unix_ends = same;
+  for (size_t at; (at = unix_ends.find('\r')) != std::string::npos;) unix_ends.erase(at, 1);
+  struct Case {
+    const char* what;
+    std::string file;
+    bool read_only;
+    bool written;
+  };
+  const Case cases[] = {
+      {"the same bytes", same, false, false},
+      {"the same bytes, read-only", same, true, false},
+      {"Unix line ends", unix_ends, false, true},
+      {"a Ctrl-Z after the last line", same + "\x1A", false, true},
+      {"the last line end missing", same.substr(0, same.size() - 2), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(root_ / "SONAXS.CFG");
+    WriteCfg(c.file);
+    if (c.read_only) fs::permissions(root_ / "SONAXS.CFG", fs::perms::owner_read);
+    int creates = 0;
+    machine_.Get<platform::Dos>().SetFileCallHook([&](platform::Dos::FileCall call) {
+      if (call == platform::Dos::FileCall::kCreate) ++creates;
+      return platform::DosError::kNone;
+    });
+    EXPECT_EQ(Run([] {
+                ReadConfig();
+                WriteConfig();
+              }),
+              0);
+    machine_.Get<platform::Dos>().SetFileCallHook({});
+    fs::permissions(root_ / "SONAXS.CFG", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(creates > 0, c.written);
+    EXPECT_EQ(ReadCfg(), same);
+    EXPECT_FALSE(fs::exists(root_ / "SONAXS.$$$"));
+  }
+}
+
 // A write that cannot be done stops the engine with the error number and leaves the old
 // file exactly as it was, with no temporary file behind.
 TEST_F(ConfigFile, FailedWritesLeaveTheOldFileIntact) {
@@ -374,8 +417,11 @@ TEST_F(ConfigFile, AnInterruptedWriteNeverLosesTheSettings) {
         ReadConfig();
         Engine().settings.volume = 99;
         machine_.Get<platform::Dos>().SetFileCallHook(
-            [&, interrupted = call, fired = false](Call call) mutable {
-              if (call != interrupted || fired) return platform::DosError::kNone;
+            // The write's steps begin with the temporary file's creation; the look at
+            // the old file before it is no step of the write.
+            [&, interrupted = call, fired = false, writing = false](Call call) mutable {
+              writing = writing || call == Call::kCreate;
+              if (!writing || call != interrupted || fired) return platform::DosError::kNone;
               fired = true;
               if (signal == 0) return platform::DosError::kWriteFault;
               ::raise(signal);

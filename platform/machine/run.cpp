@@ -50,6 +50,10 @@ ProgramRun& CurrentRun() {
   return *current_run;
 }
 
+ProgramRun* RunInProgress() {
+  return current_run;
+}
+
 void Halt(int exit_code, const std::string& message) {
   throw ProgramEnd{exit_code, true, message};
 }

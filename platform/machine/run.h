@@ -83,6 +83,8 @@ class ProgramRun {
 };
 
 ProgramRun& CurrentRun();
+// The run in progress, or nullptr outside any (a device driven by a test alone).
+ProgramRun* RunInProgress();
 inline Machine& Pc() {
   return CurrentRun().machine();
 }

@@ -1,9 +1,14 @@
 #include "platform/sound/fm_chip.h"
 
+#include <dlfcn.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <string>
 
+#include "platform/machine/run.h"
 #include "platform/sound/sb_mixer.h"
 
 extern "C" {
@@ -13,6 +18,38 @@ extern "C" {
 namespace platform {
 
 namespace {
+
+// The core's three functions, looked up once for the process.
+struct OplLibrary {
+  decltype(&OPL3_Reset) reset = nullptr;
+  decltype(&OPL3_WriteReg) write_reg = nullptr;
+  decltype(&OPL3_GenerateResampled) generate = nullptr;
+};
+
+struct LoadedOpl {
+  OplLibrary functions;
+  std::string error;  // empty when the library and every function were found
+};
+
+LoadedOpl LoadOpl(const char* soname) {
+  LoadedOpl out;
+  void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    out.error = why ? why : std::string(soname) + ": cannot be opened";
+    return out;
+  }
+  OplLibrary& f = out.functions;
+  f.reset = reinterpret_cast<decltype(f.reset)>(dlsym(handle, "OPL3_Reset"));
+  f.write_reg = reinterpret_cast<decltype(f.write_reg)>(dlsym(handle, "OPL3_WriteReg"));
+  f.generate = reinterpret_cast<decltype(f.generate)>(dlsym(handle, "OPL3_GenerateResampled"));
+  if (!f.reset || !f.write_reg || !f.generate) {
+    out.error = std::string(soname) + " lacks the OPL3 core's functions";
+    dlclose(handle);
+  }
+  return out;
+}
+
 constexpr int64_t kTimerStepNs[2] = {80'000, 320'000};
 constexpr double kDcBlockHz = 10;
 const double kDcPole = std::exp(-2 * std::numbers::pi * kDcBlockHz / kAudioRateHz);
@@ -21,12 +58,18 @@ constexpr int kStillSteps = 4;
 }  // namespace
 
 struct FmChip::Core {
+  const OplLibrary* opl;
   opl3_chip chip;
 };
 
+const char kFmLibraryName[] = SNX_ADPLUG_SONAME;
+
+std::string FmLibraryError(const char* soname) {
+  return LoadOpl(soname).error;
+}
+
 FmChip::FmChip(Machine& machine, AudioMixer& audio, uint16_t card_base, SbMixer* mixer)
-    : machine_(machine), mixer_(mixer), core_(std::make_unique<Core>()) {
-  OPL3_Reset(&core_->chip, kAudioRateHz);
+    : machine_(machine), mixer_(mixer) {
   PortHandlers handlers{.read8 = [this](uint16_t p) -> uint8_t { return p & 1 ? 0xFF : Status(); },
                         .write8 =
                             [this](uint16_t p, uint8_t v) {
@@ -46,6 +89,27 @@ FmChip::FmChip(Machine& machine, AudioMixer& audio, uint16_t card_base, SbMixer*
 
 FmChip::~FmChip() {
   source_.Reset();
+}
+
+bool FmChip::StartCore() {
+  if (core_) return true;
+  if (core_failed_) return false;
+  static const LoadedOpl loaded = LoadOpl(kFmLibraryName);
+  if (!loaded.error.empty()) {
+    // Once per chip: the machine goes on with a chip that takes writes and stays silent.
+    core_failed_ = true;
+    const std::string line = "no FM sound: " + loaded.error;
+    if (ProgramRun* run = RunInProgress()) {
+      run->WriteError(line);
+    } else {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    return false;
+  }
+  core_ = std::make_unique<Core>();
+  core_->opl = &loaded.functions;
+  core_->opl->reset(&core_->chip, kAudioRateHz);
+  return true;
 }
 
 // --- registers ----------------------------------------------------------------------------
@@ -100,6 +164,7 @@ void FmChip::WriteData(uint8_t value) {
     default:
       break;
   }
+  if (!StartCore()) return;
   writes_.push_back({machine_.now_ns(), index_, value});
 }
 
@@ -108,7 +173,7 @@ void FmChip::WriteData(uint8_t value) {
 void FmChip::ApplyWritesBefore(int64_t t_ns) {
   while (next_write_ < writes_.size() && writes_[next_write_].t_ns < t_ns) {
     const Write& w = writes_[next_write_++];
-    OPL3_WriteReg(&core_->chip, w.reg, w.value);
+    core_->opl->write_reg(&core_->chip, w.reg, w.value);
     written_ = true;
     still_frames_ = 0;
   }
@@ -119,11 +184,12 @@ void FmChip::ApplyWritesBefore(int64_t t_ns) {
 }
 
 void FmChip::Render(const AudioBlock& block) {
+  if (!core_) return;  // never written to: silent
   const double gain[2] = {mixer_ ? mixer_->FmGain(0) : 1.0, mixer_ ? mixer_->FmGain(1) : 1.0};
   for (size_t i = 0; i < block.frames(); ++i) {
     ApplyWritesBefore(block.FrameNs(i + 1));
     int16_t raw[2];
-    OPL3_GenerateResampled(&core_->chip, raw);
+    core_->opl->generate(&core_->chip, raw);
     // Still: within a few steps of where the run began (a resting core may dither by one).
     const bool still = std::abs(raw[0] - still_raw_[0]) <= kStillSteps &&
                        std::abs(raw[1] - still_raw_[1]) <= kStillSteps;

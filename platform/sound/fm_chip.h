@@ -1,7 +1,10 @@
 #pragma once
 // The FM chip at 388h-38Bh (and at base + 0-3 and base + 8-9 of a Sound Blaster): an
 // OPL3 emulated by the Nuked core of the system's AdPlug library, so register writes
-// sound as they would on the chip.
+// sound as they would on the chip. The library is opened with the first write that
+// reaches the core (not linked: loading it would cost every run's start-up, and most
+// runs never sound the chip); the timers and the status need no core. Where it cannot be
+// opened the run gets one line on its error stream and the chip stays silent.
 //
 //   388h / 38Ah   write: register index (bank 0 / bank 1); read: status
 //                   bit 7 an enabled timer has run out, bit 6 timer 1, bit 5 timer 2
@@ -18,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/machine/machine.h"
@@ -27,6 +31,11 @@
 namespace platform {
 
 class SbMixer;
+
+// The shared object the core is loaded from, and why it cannot be loaded from `soname`
+// (empty when it can).
+extern const char kFmLibraryName[];
+std::string FmLibraryError(const char* soname);
 
 class FmChip : public Component, public AudioSource {
  public:
@@ -58,10 +67,13 @@ class FmChip : public Component, public AudioSource {
   void WriteTimers(uint8_t value);
   void UpdateTimerFlags();
   void ApplyWritesBefore(int64_t t_ns);
+  // Opens the library (once for the process) and resets a core; false when it is missing.
+  bool StartCore();
 
   Machine& machine_;
   SbMixer* mixer_;
-  std::unique_ptr<Core> core_;
+  std::unique_ptr<Core> core_;  // made by the first write that reaches it
+  bool core_failed_ = false;    // the library is missing: writes are dropped
   uint16_t index_ = 0;
   Timer timers_[2];
   uint8_t timer_control_ = 0;

@@ -186,6 +186,12 @@ TEST(FmChip, ANoteSoundsAtItsFrequencyOnBothSides) {
   EXPECT_NEAR(right, left, left / 10) << "an OPL2-mode channel sounds on both sides";
 }
 
+TEST(FmChip, TheCoreLibraryOpensAndAMissingOneIsNamed) {
+  EXPECT_EQ(FmLibraryError(kFmLibraryName), "");
+  EXPECT_NE(FmLibraryError("libsnx-no-such-opl.so.0").find("libsnx-no-such-opl.so.0"),
+            std::string::npos);
+}
+
 TEST(FmChip, TimersSetTheStatusAsTheDetectionExpects) {
   auto m = MakeMachine();
   WriteFm(*m, 0x04, 0x60);  // mask both
