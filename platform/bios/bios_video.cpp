@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/bios/rom_fonts.h"
 #include "platform/video/svga_chipsets.h"
@@ -166,8 +167,10 @@ void BiosVideo::SetMode(uint8_t mode_byte) {
     ApplyFont(caps().text_font == 16 && scan_lines_ != 400 ? 14 : caps().text_font);
     if (!keep_memory) {
       vga_.ClearPlanes(0x0B);  // plane 2 holds the font
-      for (uint32_t i = 0; i < m.clear_bytes; i += 2)
-        mem.Write16(uint32_t{m.segment} * 16 + i, 0x0720);
+      // Blank cells, grey on black, in one block write.
+      std::vector<uint8_t> blank(m.clear_bytes);
+      for (size_t i = 0; i < blank.size(); ++i) blank[i] = i & 1 ? 0x07 : 0x20;
+      mem.WriteBlock(uint32_t{m.segment} * 16, blank);
     }
     SetBda16(0x60, 0x0607);
   } else {

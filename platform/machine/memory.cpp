@@ -4,7 +4,7 @@
 
 namespace platform {
 
-Memory::Memory() : ram_(kSize, 0), video_marks_(kVideoBytes / kVideoBlockBytes, 0) {}
+Memory::Memory() : ram_(kSize), video_marks_(kVideoBytes / kVideoBlockBytes, 0) {}
 
 void Memory::MarkVideoWrite(uint32_t linear, size_t count) {
   uint64_t first = std::max<uint64_t>(linear, kVideoFirst);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/machine/regs.h"
+#include "platform/machine/zeroed_vector.h"
 
 namespace platform {
 
@@ -83,7 +84,7 @@ class Memory {
   // handler) or wholly in plain RAM (handler nullptr); its length goes to `count`.
   MemoryHandler* PieceAt(uint32_t linear, uint32_t end, uint32_t& count) const;
 
-  std::vector<uint8_t> ram_;
+  ZeroedVector<uint8_t> ram_;  // zero pages until used
   std::vector<Mapping> mappings_;
   uint32_t mapped_low_ = kSize;  // lowest mapped address, a fast path for plain RAM
   uint32_t mapped_high_ = 0;

@@ -27,13 +27,13 @@ void PortHandle::Reset() {
   bus_ = nullptr;
 }
 
-PortBus::PortBus() : index_(0x10000, -1) {}
+PortBus::PortBus() : index_(0x10000) {}
 PortBus::~PortBus() = default;
 
 PortHandle PortBus::Attach(uint16_t first, uint16_t last, PortHandlers handlers) {
   uint64_t id = next_id_++;
   attachments_.push_back({id, first, last, std::move(handlers)});
-  int32_t pos = static_cast<int32_t>(attachments_.size() - 1);
+  const int32_t pos = static_cast<int32_t>(attachments_.size());
   for (uint32_t p = first; p <= last; ++p) index_[p] = pos;
   return PortHandle(this, id);
 }
@@ -47,7 +47,7 @@ void PortBus::Detach(uint64_t id) {
   const size_t gone = static_cast<size_t>(it - attachments_.begin());
   const uint32_t first = it->first, last = it->last;
   attachments_.erase(it);
-  for (uint32_t p = first; p <= last; ++p) index_[p] = -1;
+  for (uint32_t p = first; p <= last; ++p) index_[p] = 0;
   for (size_t i = 0; i < attachments_.size(); ++i) {
     const Attachment& a = attachments_[i];
     uint32_t from = a.first, to = a.last;
@@ -55,13 +55,13 @@ void PortBus::Detach(uint64_t id) {
       from = std::max(from, first);
       to = std::min(to, last);
     }
-    for (uint32_t p = from; p <= to; ++p) index_[p] = static_cast<int32_t>(i);
+    for (uint32_t p = from; p <= to; ++p) index_[p] = static_cast<int32_t>(i + 1);
   }
 }
 
 const PortHandlers* PortBus::Find(uint16_t port) const {
-  int32_t pos = index_[port];
-  return pos < 0 ? nullptr : &attachments_[static_cast<size_t>(pos)].handlers;
+  const int32_t pos = index_[port];
+  return pos == 0 ? nullptr : &attachments_[static_cast<size_t>(pos - 1)].handlers;
 }
 
 void PortBus::Log(uint16_t port, uint16_t value, bool write, bool wide) {

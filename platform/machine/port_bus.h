@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/machine/zeroed_vector.h"
+
 namespace platform {
 
 struct PortHandlers {
@@ -77,7 +79,7 @@ class PortBus {
   void Log(uint16_t port, uint16_t value, bool write, bool wide);
 
   std::vector<Attachment> attachments_;
-  std::vector<int32_t> index_;  // port -> position in attachments_, -1 when none
+  ZeroedVector<int32_t> index_;  // port -> position in attachments_ + 1, 0 when none
   uint64_t next_id_ = 1;
   bool recording_ = false;
   std::vector<PortAccess> traffic_;

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-Vga::Vga(Machine& machine) : machine_(machine), planes_(kPlanes * kPlaneBytes, 0) {
+Vga::Vga(Machine& machine) : machine_(machine), planes_(kPlanes * kPlaneBytes) {
   attr_index_ = 0x20;
   attr_[0x10] = 0x0C;
   attr_[0x12] = 0x0F;
@@ -29,8 +29,11 @@ void Vga::set_start_address(uint16_t a) {
 }
 
 void Vga::ClearPlanes(uint8_t plane_mask) {
+  Changed();
   for (int p = 0; p < kPlanes; ++p) {
-    if (plane_mask & (1 << p)) std::fill(plane(p).begin(), plane(p).end(), uint8_t{0});
+    if (!(plane_mask & written_planes_ & (1 << p))) continue;
+    std::fill_n(planes_.begin() + static_cast<ptrdiff_t>(p) * kPlaneBytes, kPlaneBytes, uint8_t{0});
+    written_planes_ &= static_cast<uint8_t>(~(1 << p));
   }
 }
 

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
+#include "platform/machine/zeroed_vector.h"
 #include "platform/video/svga_chipsets.h"
 
 namespace platform {
@@ -134,6 +135,7 @@ class Vga : public Component {
   // The four planes of video memory; plane 2 holds the character slots.
   std::span<uint8_t> plane(int p) {
     Changed();
+    written_planes_ |= static_cast<uint8_t>(1 << (p & 3));
     return {planes_.data() + static_cast<size_t>(p & 3) * kPlaneBytes, kPlaneBytes};
   }
   std::span<const uint8_t> plane(int p) const {
@@ -141,7 +143,8 @@ class Vga : public Component {
   }
   std::span<uint8_t> font_plane() { return plane(2); }
   std::span<const uint8_t> font_plane() const { return plane(2); }
-  // Zeroes the planes whose bits are set in plane_mask.
+  // Zeroes the planes whose bits are set in plane_mask (those not handed out for writing
+  // since they were last zero are left as they are).
   void ClearPlanes(uint8_t plane_mask);
   static size_t FontBlockOffset(int block);
   // Block shown for attribute bit 3 = 0 (sequencer 03h bits 4, 1-0) or 1 (bits 5, 3-2).
@@ -186,7 +189,8 @@ class Vga : public Component {
   int dac_write_part_ = 0, dac_read_part_ = 0;
   DacEntry dac_latch_;
   uint8_t dac_state_ = 0;
-  std::vector<uint8_t> planes_;  // kPlanes * kPlaneBytes
+  ZeroedVector<uint8_t> planes_;  // kPlanes * kPlaneBytes, zero pages until used
+  uint8_t written_planes_ = 0;    // bit p: plane p may hold other bytes than zeros
   ScanTiming timing_;
   VgaExtension* extension_ = nullptr;
   PortHandle ports_;
