@@ -5,6 +5,10 @@
 #       a harness exporting LLVMFuzzerTestOneInput. With SNX_LIBFUZZER it links libFuzzer;
 #       otherwise it links a replayer main, and CTest replays every file of CORPUS through it.
 #   snx_stage(FILES ...)                            copies files into the run directory
+#   snx_static_runtime(target)
+#       links the C++ run time into a program: loading and binding libstdc++ at start would
+#       cost a short run a good part of its start-up. Not under the sanitizers, whose run
+#       time replaces the allocator of the shared one.
 
 function(snx_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
@@ -36,4 +40,10 @@ function(snx_stage)
     get_filename_component(name ${f} NAME)
     configure_file(${f} ${SNX_RUN_DIR}/${name} COPYONLY)
   endforeach()
+endfunction()
+
+function(snx_static_runtime target)
+  if(NOT SNX_SANITIZE AND NOT SNX_LIBFUZZER)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
 endfunction()
