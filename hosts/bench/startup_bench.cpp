@@ -1,8 +1,8 @@
 // Start-up of a whole program against an empty C program, in the same run: SNX300.OVL 17
-// (start, read the configuration, write it back, end) headless, in a terminal (a pty whose
-// output is read and dropped) and in a window on SDL's dummy driver, each timed from the
-// fork to the reaping of the process. The goal: headless and terminal runs within 5 ms of
-// the empty program; only the window loads SDL2. The summary line gives the medians.
+// (start, read the configuration, find it unchanged, end) headless, in a terminal (a pty
+// whose output is read and dropped) and in a window on SDL's dummy driver, each timed from
+// the fork to the reaping of the process. The goal: headless and terminal runs within 5 ms
+// of the empty program; only the window loads SDL2. The summary line gives the medians.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
