@@ -441,5 +441,43 @@ TEST(ModulePlayer, ControlsPauseJumpMuteAndVolume) {
   EXPECT_EQ(player.order(), 2);
 }
 
+// A listener's fixed position wins over the song's own and its panning effects, holds
+// across Play, and kSongPanning gives the channel back to the song.
+TEST(ModulePlayer, ChannelPanningFixedByTheListener) {
+  // Column 1 is at -64; its pan effect (0x97) moves it to -32 (48 left, 16 right).
+  AmfSong song = OneColumn({{0, 0x80, 0}, {0, 60, 64}, {0, 0x97, 0xE0}});
+  ModuleLoad load = ReadModule(song.Bytes(), false);
+  ASSERT_EQ(load.error, kModuleLoaded);
+  Mixer mixer;
+  ASSERT_TRUE(mixer.Open(4, {kRate, 16, 2}));
+  ModulePlayer player;
+  player.Play(*load.module, mixer, false);
+  const size_t frames = size_t(kTickFrames) * 4;
+  auto sides = [&] {
+    Pcm pcm;
+    pcm.channels = 2;
+    pcm.samples.resize(frames * 2);
+    player.Render(pcm.samples.data(), frames);
+    return std::pair{VolumeOf(test::Level(pcm, 200, frames, 0)),
+                     VolumeOf(test::Level(pcm, 200, frames, 1))};
+  };
+  struct Step {
+    int pan;
+    double left, right;
+  };
+  for (const Step& step : {Step{64, 0, 64}, Step{0, 32, 32}, Step{-200, 64, 0},
+                           Step{ModulePlayer::kSongPanning, 48, 16}}) {
+    player.SetChannelPanning(0, step.pan);
+    sides();  // the ramp to the new gains
+    const auto [left, right] = sides();
+    EXPECT_NEAR(left, step.left, 1.5) << step.pan;
+    EXPECT_NEAR(right, step.right, 1.5) << step.pan;
+  }
+  player.SetChannelPanning(0, 64);
+  player.Play(*load.module, mixer, false);
+  EXPECT_EQ(player.channel_panning(0), 64);
+  EXPECT_NEAR(sides().first, 0, 1.5);
+}
+
 }  // namespace
 }  // namespace kit
