@@ -1,6 +1,7 @@
 #include "hosts/terminal_writer.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/video/screen_file.h"
 
@@ -15,21 +16,27 @@ int AnsiIndex(int vga) {
 
 }  // namespace
 
-// The 6x6x6 cube (levels 0, 95, 135, ... 255) or the 24 greys (8, 18, ... 238).
+// The 6x6x6 cube (levels 0, 95, 135, ... 255) or the 24 greys (8, 18, ... 238), the first
+// of the nearest. The squared distance adds up per channel, so the nearest cube colour is
+// the nearest level of each channel (the lower one on a tie): 18 comparisons, not 216.
 int NearestXterm256(uint32_t rgb) {
   static const int kLevels[6] = {0, 95, 135, 175, 215, 255};
-  int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-  auto distance = [&](int rr, int gg, int bb) {
-    return (r - rr) * (r - rr) + (g - gg) * (g - gg) + (b - bb) * (b - bb);
-  };
-  int best = 16, best_distance = 1 << 30;
-  for (int i = 0; i < 216; ++i) {
-    int d = distance(kLevels[i / 36], kLevels[(i / 6) % 6], kLevels[i % 6]);
-    if (d < best_distance) best = 16 + i, best_distance = d;
+  const int channels[3] = {static_cast<int>((rgb >> 16) & 0xFF),
+                           static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF)};
+  int cube = 0, best_distance = 0;
+  for (const int v : channels) {
+    int level = 0;
+    for (int i = 1; i < 6; ++i) {
+      if (std::abs(v - kLevels[i]) < std::abs(v - kLevels[level])) level = i;
+    }
+    cube = cube * 6 + level;
+    best_distance += (v - kLevels[level]) * (v - kLevels[level]);
   }
+  int best = 16 + cube;
   for (int i = 0; i < 24; ++i) {
-    int v = 8 + 10 * i;
-    int d = distance(v, v, v);
+    const int grey = 8 + 10 * i;
+    int d = 0;
+    for (const int v : channels) d += (v - grey) * (v - grey);
     if (d < best_distance) best = 232 + i, best_distance = d;
   }
   return best;

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "hosts/terminal_writer.h"
 #include "platform/machine/machine.h"
 
 namespace hosts {
@@ -159,6 +160,33 @@ struct BlinkingDisplay : platform::Display {
   void Present(platform::Machine&) override {}
   int64_t NextPresentNs(const platform::Machine&) const override { return next; }
 };
+
+// Against a search of all 240 colours: the first of the nearest wins, so ties (115 lies
+// halfway between the levels 95 and 135, 13 between 8 and 18) must go the same way.
+TEST(NearestXterm256, MatchesASearchOfEveryColour) {
+  const auto search = [](int r, int g, int b) {
+    const int levels[6] = {0, 95, 135, 175, 215, 255};
+    int best = 0, best_distance = 1 << 30;
+    for (int i = 0; i < 240; ++i) {
+      const int cr = i < 216 ? levels[i / 36] : 8 + 10 * (i - 216);
+      const int cg = i < 216 ? levels[(i / 6) % 6] : cr, cb = i < 216 ? levels[i % 6] : cr;
+      const int d = (r - cr) * (r - cr) + (g - cg) * (g - cg) + (b - cb) * (b - cb);
+      if (d < best_distance) best = 16 + i, best_distance = d;
+    }
+    return best;
+  };
+  for (int r = 0; r < 256; r += 3) {
+    for (int g = 0; g < 256; g += 7) {
+      for (int b : {0, 8, 13, 47, 95, 115, 128, 155, 200, 235, 255}) {
+        const uint32_t rgb = static_cast<uint32_t>(r << 16 | g << 8 | b);
+        ASSERT_EQ(NearestXterm256(rgb), search(r, g, b)) << std::hex << rgb;
+      }
+    }
+  }
+  for (int v = 0; v < 256; ++v) {
+    ASSERT_EQ(NearestXterm256(static_cast<uint32_t>(v * 0x010101)), search(v, v, v)) << v;
+  }
+}
 
 TEST(IdleMachine, TheHostSleepsUntilTheNextDueEventNotByAFixedPeriod) {
   platform::Machine machine(platform::MachineProfile{}, platform::ClockMode::kReal);
