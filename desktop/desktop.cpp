@@ -665,7 +665,6 @@ enum FileItem : int {
 
 // The File menu: returns the neighbour to open (Left or Right), 0 otherwise.
 int FileMenu() {
-  DesktopState& d = Desk();
   toolkit::CellTable items;
   toolkit::NewCellTable(items, kFileItems, 1, 28);
   const std::vector<std::string> texts = engine::ReadMessages(kLineFileMenu, 10);

@@ -239,9 +239,19 @@ void DrawPanel() {
   if (rows <= 8) return;
   int last_row = l.panel_bottom;  // the first row the instrument names may not use
   if (!p.active) {
-    // The first step for someone new to the desktop.
-    Field(x1, l.panel_bottom - 1, " " + Message(kLineChooseModule), width, kPanelAttr);
-    --last_row;
+    // The first step for someone new to the desktop, broken at a word onto two rows when
+    // the panel is narrower than the line and has the rows to spare.
+    const std::string hint = " " + Message(kLineChooseModule);
+    const size_t cut = hint.rfind(' ', static_cast<size_t>(width));
+    if (static_cast<int>(hint.size()) <= width || rows < 10 || cut == 0 ||
+        cut == std::string::npos) {
+      Field(x1, l.panel_bottom - 1, hint, width, kPanelAttr);
+      --last_row;
+    } else {
+      Field(x1, l.panel_bottom - 2, hint.substr(0, cut), width, kPanelAttr);
+      Field(x1, l.panel_bottom - 1, " " + hint.substr(cut + 1), width, kPanelAttr);
+      last_row -= 2;
+    }
   }
   if (!m) return;
   // A level bar per channel, one cell each: its loudness in four steps, '-' when off.

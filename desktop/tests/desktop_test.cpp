@@ -147,7 +147,9 @@ TEST(Desktop, EngineTasksComeBackToTheSameScreen) {
     auto during = session(std::string(c.select) + " " + c.open + " wait:100");
     auto after = session(std::string(c.select) + " " + c.open + " Esc wait:100");
     EXPECT_NE(Cells(during->run()), Cells(before->run())) << c.open;
-    if (*c.looked_at) EXPECT_NE(during->run().Text(1).find(c.looked_at), std::string::npos);
+    if (*c.looked_at) {
+      EXPECT_NE(during->run().Text(1).find(c.looked_at), std::string::npos);
+    }
     EXPECT_EQ(Cells(after->run()), Cells(before->run())) << c.select << " " << c.open;
     EXPECT_EQ(after->run().errors(), "input script exhausted\n");
   }
@@ -402,8 +404,11 @@ TEST(Desktop, MouseAndTheQuietSpell) {
   open.WriteFile("README.TXT", "Hello\r\n");
   open.Run("click:5,6 click:5,5 click:5,5 wait:100");
   EXPECT_NE(open.run().Text(1).find("README.TXT"), std::string::npos);
-  // The hint for a first look stands in the panel while nothing plays.
-  EXPECT_NE(lines.run().Text(14).find("Choose a module and press Enter"), std::string::npos);
+  // The hint for a first look stands in the panel while nothing plays, whole, broken at
+  // a word where the panel is narrower than the line.
+  EXPECT_NE(lines.run().Text(13).find("│ Choose a module and press Enter to   │"),
+            std::string::npos);
+  EXPECT_NE(lines.run().Text(14).find("│ play it.    "), std::string::npos);
 
   // Three quiet minutes start the screen saver; a key brings the desktop back.
   DesktopSession quiet;
