@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/testing/shell.h"
 #include "platform/testing/temp_dir.h"
 #include "sound/kit/tests/amf_writer.h"
 #include "sound/kit/tests/song_render.h"
@@ -20,16 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
+using platform::testing::Shell;
 
 std::string SongBytes() {
   kit::test::AmfSong song(4, 11);

@@ -13,21 +13,13 @@
 #include <vector>
 
 #include "hosts/tests/child_process.h"
+#include "platform/testing/shell.h"
 #include "platform/testing/temp_dir.h"
 
 namespace hosts {
 namespace {
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
+using platform::testing::Shell;
 
 class TmuxPane {
  public:

@@ -6,7 +6,6 @@
 //   RealTime/N: three seconds played under the real clock, as a program plays; "cpu" is
 //     the process's processor time (user and system, getrusage) over the wall time.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <memory>
@@ -15,11 +14,15 @@
 #include "common/large_buffer.h"
 #include "harness/harness.h"
 #include "platform/machine/run.h"
+#include "sound/bench/real_time.h"
 #include "sound/output_devices.h"
 #include "sound/sample_output.h"
 #include "sound/tests/sine_source.h"
 
 namespace {
+
+using sound::bench::CpuSeconds;
+using sound::bench::NullSink;
 
 constexpr const char* kProfile = "sound=sb16:220:7:1:5";
 
@@ -60,19 +63,6 @@ void Virtual(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(Virtual)->Arg(1)->Arg(3)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Keeps nothing: the host's sound device is not the layer's cost.
-class NullSink : public platform::AudioSink {
- public:
-  void Write(std::span<const int16_t>) override {}
-};
 
 void RealTime(benchmark::State& state) {
   const int number = static_cast<int>(state.range(0));

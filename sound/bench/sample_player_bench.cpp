@@ -4,7 +4,6 @@
 //     waits for a key or the BIOS tick).
 //   Piano/1: a three-second note played on the 16 through the kit's mixer.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -16,23 +15,15 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/run.h"
 #include "platform/testing/temp_dir.h"
+#include "sound/bench/real_time.h"
 #include "sound/output_devices.h"
 #include "sound/sample_player.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-class NullSink : public platform::AudioSink {
- public:
-  void Write(std::span<const int16_t>) override {}
-};
+using sound::bench::CpuSeconds;
+using sound::bench::NullSink;
 
 void Piano(benchmark::State& state) {
   const bool note = state.range(0) != 0;

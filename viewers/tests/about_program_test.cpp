@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/testing/shell.h"
 #include "platform/testing/temp_dir.h"
 
 namespace viewers {
@@ -18,16 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
+using platform::testing::Shell;
 
 // A directory with the program and its message file, and SANS.CHR when with_font.
 void Stage(const platform::testing::TempDir& dir, bool with_font) {
