@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "desktop/engine_calls.h"
 #include "desktop/tests/desktop_session.h"
+#include "platform/testing/audio_capture.h"
 #include "viewers/tests/picture_files.h"
 
 namespace desktop {
@@ -26,19 +27,9 @@ std::string Cells(harness::TestRun& run) {
   return std::string(s.chars.begin(), s.chars.end()) + std::string(s.attrs.begin(), s.attrs.end());
 }
 
-// The root mean square of the left channel over [from_s, to_s) of the captured sound,
-// about its mean (a card that stopped may hold a level).
+// The left channel's loudness about its mean (a card that stopped may hold a level).
 double Level(const std::vector<int16_t>& stereo, double from_s, double to_s) {
-  const size_t from = size_t(from_s * 44100),
-               to = std::min(size_t(to_s * 44100), stereo.size() / 2);
-  if (to <= from) return 0;
-  double sum = 0, squares = 0;
-  for (size_t i = from; i < to; ++i) {
-    sum += stereo[2 * i];
-    squares += double(stereo[2 * i]) * stereo[2 * i];
-  }
-  const double n = double(to - from), mean = sum / n;
-  return std::sqrt(std::max(0.0, squares / n - mean * mean));
+  return platform::testing::SideLevel(stereo, from_s, to_s);
 }
 
 TEST(DesktopOptions, ScreenLinesAndTasks) {
@@ -279,11 +270,8 @@ TEST(Desktop, MusicGoesOnAfterAnEngineTask) {
   EXPECT_GT(Level(r.Sound(), r.Sound().size() / 88200.0 - 0.3, r.Sound().size() / 88200.0), 500);
 }
 
-// The root mean square of one side (0 left, 1 right) over [from_s, to_s).
 double SideLevel(const std::vector<int16_t>& stereo, int side, double from_s, double to_s) {
-  std::vector<int16_t> moved(stereo.begin() + side, stereo.end());
-  moved.push_back(0);
-  return Level(moved, from_s, to_s);
+  return platform::testing::SideLevel(stereo, from_s, to_s, side);
 }
 
 TEST(Desktop, PanelStereoKeys) {

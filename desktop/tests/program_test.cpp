@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/audio_capture.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/video/screen_file.h"
 #include "sound/kit/tests/amf_writer.h"
@@ -87,16 +88,7 @@ class SonaxsProgram : public ::testing::Test {
 
   // The left channel's loudness about its mean over [from_s, to_s).
   static double Level(const std::vector<int16_t>& stereo, double from_s, double to_s) {
-    const size_t from = size_t(from_s * 44100),
-                 to = std::min(size_t(to_s * 44100), stereo.size() / 2);
-    if (to <= from) return 0;
-    double sum = 0, squares = 0;
-    for (size_t i = from; i < to; ++i) {
-      sum += stereo[2 * i];
-      squares += double(stereo[2 * i]) * stereo[2 * i];
-    }
-    const double n = double(to - from), mean = sum / n;
-    return std::sqrt(std::max(0.0, squares / n - mean * mean));
+    return platform::testing::SideLevel(stereo, from_s, to_s);
   }
 
   static std::string Row(const platform::ScreenFile& screen, int row) {

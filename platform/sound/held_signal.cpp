@@ -6,31 +6,51 @@
 
 namespace platform {
 
+namespace {
+
+// The output frames' start times: frame k begins at ceil(k × 10^9 / rate), the quotient
+// and remainder carried from frame to frame instead of divided anew.
+class FrameEdges {
+ public:
+  explicit FrameEdges(int64_t k)
+      : q_(k / kRate * kNsPerSecond + k % kRate * kNsPerSecond / kRate),
+        r_(k % kRate * kNsPerSecond % kRate) {}
+  int64_t start() const { return q_ + (r_ > 0 ? 1 : 0); }
+  void Next() {
+    q_ += kNsPerSecond / kRate;
+    r_ += kNsPerSecond % kRate;
+    if (r_ >= kRate) {
+      r_ -= kRate;
+      ++q_;
+    }
+  }
+
+ private:
+  static constexpr int64_t kRate = kAudioRateHz;
+  int64_t q_, r_;
+};
+
+// A frame lasts the short span or one nanosecond more: both reciprocals, worked out once.
+constexpr int64_t kShortFrameNs = kNsPerSecond / kAudioRateHz;
+constexpr double kPerShortNs = 1.0 / static_cast<double>(kShortFrameNs);
+constexpr double kPerLongNs = 1.0 / static_cast<double>(kShortFrameNs + 1);
+double PerNs(int64_t span_ns) {
+  return span_ns == kShortFrameNs ? kPerShortNs : kPerLongNs;
+}
+
+}  // namespace
+
 // Walks the block's frames: emit(i, true, 0, 0, 0) for a frame the held level fills, else
 // emit(i, false, sum left, sum right, 1 / span): the level-times-nanoseconds sums over
 // the frame's interval and what turns them into means.
 template <class Emit>
 void HeldSignal::Walk(const AudioBlock& block, Emit&& emit) {
-  // Frame k begins at ceil(k × 10^9 / rate): quotient and remainder carried from frame to
-  // frame instead of divided anew.
-  constexpr int64_t kRate = kAudioRateHz;
-  const int64_t k = block.first_frame;
-  int64_t q = k / kRate * kNsPerSecond + k % kRate * kNsPerSecond / kRate;
-  int64_t r = k % kRate * kNsPerSecond % kRate;
-  int64_t f1 = q + (r > 0 ? 1 : 0);
-  // A frame lasts the quotient or one nanosecond more: both reciprocals, worked out once.
-  constexpr int64_t kShort = kNsPerSecond / kRate;
-  const double per_short = 1.0 / static_cast<double>(kShort);
-  const double per_long = 1.0 / static_cast<double>(kShort + 1);
+  FrameEdges edges(block.first_frame);
+  int64_t f1 = edges.start();
   for (size_t i = 0; i < block.frames(); ++i) {
     const int64_t f0 = f1;
-    q += kNsPerSecond / kRate;
-    r += kNsPerSecond % kRate;
-    if (r >= kRate) {
-      r -= kRate;
-      ++q;
-    }
-    f1 = q + (r > 0 ? 1 : 0);
+    edges.Next();
+    f1 = edges.start();
     if (Steady() || changes_[head_].t_ns >= f1) {
       emit(i, true, 0.0, 0.0, 0.0);
       continue;
@@ -49,8 +69,7 @@ void HeldSignal::Walk(const AudioBlock& block, Emit&& emit) {
     }
     sum_l += int64_t{left_} * (f1 - at);
     sum_r += int64_t{right_} * (f1 - at);
-    emit(i, false, static_cast<double>(sum_l), static_cast<double>(sum_r),
-         f1 - f0 == kShort ? per_short : per_long);
+    emit(i, false, static_cast<double>(sum_l), static_cast<double>(sum_r), PerNs(f1 - f0));
   }
   Compact();
 }
@@ -71,14 +90,8 @@ void HeldSignal::Render(const AudioBlock& block, double left_gain, double right_
   // adds the mean over its interval. A sample rate below the frame rate puts at most one
   // change into a frame, and such frames alternate with held ones at random: that case
   // is worked out without a branch on it (both sums, one chosen), the rest by the walk.
-  constexpr int64_t kRate = kAudioRateHz;
-  constexpr int64_t kShort = kNsPerSecond / kRate;
-  const double per_short = 1.0 / static_cast<double>(kShort);
-  const double per_long = 1.0 / static_cast<double>(kShort + 1);
-  const int64_t k = block.first_frame;
-  int64_t q = k / kRate * kNsPerSecond + k % kRate * kNsPerSecond / kRate;
-  int64_t r = k % kRate * kNsPerSecond % kRate;
-  int64_t f1 = q + (r > 0 ? 1 : 0);
+  FrameEdges edges(block.first_frame);
+  int64_t f1 = edges.start();
   // The state in locals: the output is not known to alias the members.
   int32_t level_l = left_, level_r = right_;
   int64_t passed = passed_ns_;
@@ -90,14 +103,9 @@ void HeldSignal::Render(const AudioBlock& block, double left_gain, double right_
   int32_t* out = block.stereo.data();
   for (size_t i = 0; i < block.frames(); ++i, out += 2) {
     const int64_t f0 = f1;
-    q += kNsPerSecond / kRate;
-    r += kNsPerSecond % kRate;
-    if (r >= kRate) {
-      r -= kRate;
-      ++q;
-    }
-    f1 = q + (r > 0 ? 1 : 0);
-    const double per_ns = f1 - f0 == kShort ? per_short : per_long;
+    edges.Next();
+    f1 = edges.start();
+    const double per_ns = PerNs(f1 - f0);
     const Change& c = head < n ? changes[head] : none;
     const Change& after = head + 1 < n ? changes[head + 1] : none;
     if (after.t_ns < f1 || c.t_ns < f0) {

@@ -33,6 +33,22 @@ class CaptureAudioSink : public AudioSink {
   std::vector<int16_t> samples_;
 };
 
+// The loudness of one side (0 left, 1 right) over [from_s, to_s): the root mean square
+// about its mean, so that a level held still (a card that stopped) counts as silence.
+inline double SideLevel(std::span<const int16_t> stereo, double from_s, double to_s, int side = 0) {
+  const auto from = static_cast<size_t>(from_s * kAudioRateHz);
+  const auto to = std::min(static_cast<size_t>(to_s * kAudioRateHz), stereo.size() / 2);
+  if (to <= from) return 0;
+  double sum = 0, squares = 0;
+  for (size_t i = from; i < to; ++i) {
+    const double v = stereo[2 * i + static_cast<size_t>(side)];
+    sum += v;
+    squares += v * v;
+  }
+  const double n = static_cast<double>(to - from), mean = sum / n;
+  return std::sqrt(std::max(0.0, squares / n - mean * mean));
+}
+
 struct Tone {
   double start_s = 0;  // the first rising zero crossing
   double end_s = 0;    // one period after the last one

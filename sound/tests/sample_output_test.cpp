@@ -223,14 +223,7 @@ double ToneToRestDb(const std::vector<int16_t>& sound, double hz, double from_s,
 }
 
 double Rms(const std::vector<int16_t>& sound, double from_s, double to_s) {
-  const auto first = static_cast<size_t>(from_s * platform::kAudioRateHz);
-  const auto last = std::min(sound.size() / 2, static_cast<size_t>(to_s * platform::kAudioRateHz));
-  double mean = 0;
-  for (size_t i = first; i < last; ++i) mean += sound[2 * i];
-  mean /= static_cast<double>(last - first);
-  double sum = 0;
-  for (size_t i = first; i < last; ++i) sum += (sound[2 * i] - mean) * (sound[2 * i] - mean);
-  return std::sqrt(sum / static_cast<double>(last - first));
+  return platform::testing::SideLevel(sound, from_s, to_s);
 }
 
 struct DeviceCase {
