@@ -8,7 +8,8 @@
 //   Song/4 and Song/16: a 4-channel and a 16-channel song of ours (written with the tests'
 //     AMF writer, about a minute each), loaded and rendered whole at 44.1 kHz 16-bit stereo
 //     with linear interpolation by the kit's player, by openmpt123 (--filter 2) and by xmp
-//     (-i linear), the peers as processes writing their output to a file. Wall time.
+//     (-i linear), the peers as processes writing their output to a file. Wall time. The
+//     kit's player renders them at 22.05 kHz too (the second argument), a common card rate.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -54,17 +55,16 @@ BENCHMARK(MixThirtyTwoChannels);
 namespace fs = std::filesystem;
 using kit::bench::BenchSong;
 
-constexpr int kSongRate = 44100;
-
 void KitPlayerSong(benchmark::State& state) {
   int channels = int(state.range(0));
+  uint32_t rate = uint32_t(state.range(1));
   std::vector<uint8_t> bytes = BenchSong(channels);
   std::vector<int16_t> buffer(4096 * 2);
   double frames = 0;
   for (auto _ : state) {
     kit::ModuleLoad load = kit::ReadModule(bytes, false);
     kit::Mixer mixer;
-    mixer.Open(channels, {kSongRate, 16, 2});
+    mixer.Open(channels, {rate, 16, 2});
     kit::ModulePlayer player;
     player.Play(*load.module, mixer, false);
     while (player.playing()) {
@@ -73,9 +73,12 @@ void KitPlayerSong(benchmark::State& state) {
       frames += 4096;
     }
   }
-  state.counters["realtime"] = benchmark::Counter(frames / kSongRate, benchmark::Counter::kIsRate);
+  state.counters["realtime"] = benchmark::Counter(frames / rate, benchmark::Counter::kIsRate);
 }
-BENCHMARK(KitPlayerSong)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KitPlayerSong)
+    ->ArgsProduct({{4, 16}, {22050, 44100}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void OpenMptSong(benchmark::State& state) {
   kit::bench::TimeSongCommand(

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace kit {
@@ -246,6 +247,87 @@ TEST(Mixer, PlainSamplesEndAndLoopsRepeatTheirPart) {
   mixer.PlaySample(2, 8000, 64, 100);
   Render(mixer, 100);
   EXPECT_EQ(mixer.ChannelStatus(2), 0);
+}
+
+// Long random sessions (every operation, samples of one byte up to thousands, loops good
+// and bad, rates from 0 far past the output rate, mixes of any length) in each format,
+// pinned by a hash of every byte mixed: the mixing loops are tuned for speed, and their
+// output must not move by a single bit, since renders are compared byte for byte.
+TEST(Mixer, RandomSessionsMixTheSameBytes) {
+  struct Case {
+    MixFormat format;
+    int channels;
+    bool own_table;
+    uint64_t hash;
+  };
+  const Case cases[] = {
+      {{44100, 16, 2}, 8, false, 0x8a465b3a0222ff94},
+      {{22050, 16, 2}, 32, false, 0xddeaa6fb80f6d524},
+      {{11025, 16, 1}, 4, true, 0xc5b20f77bbf02784},
+      {{22050, 8, 2}, 16, false, 0xc87d59334358b7ab},
+      {{8000, 8, 1}, 32, true, 0xf46916da133e769d},
+      {{48000, 16, 2}, 1, false, 0x773ca8c367d9e018},
+  };
+  std::mt19937 random(1234);
+  auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+  std::vector<std::vector<int8_t>> pool;
+  for (uint32_t length : {1u, 2u, 3u, 17u, 256u, 4000u}) {
+    std::vector<int8_t> data(length);
+    for (int8_t& b : data) b = int8_t(pick(256));
+    pool.push_back(data);
+  }
+  VolumeTable table{};
+  for (int v = 0; v <= 64; ++v) table[v] = uint16_t(v * v / 4 + v * 3);  // past 1024 at the top
+  const double rates[] = {0, 1, 700, 8363, 22050, 44100, 48000, 1e6, 1e9};
+  for (const Case& c : cases) {
+    Mixer mixer;
+    ASSERT_TRUE(mixer.Open(c.channels, c.format, c.own_table ? &table : nullptr));
+    uint64_t hash = 14695981039346656037u;  // FNV-1a
+    std::vector<uint8_t> bytes;
+    for (int event = 0; event < 600; ++event) {
+      int channel = int(pick(c.channels + 1));  // one past the end now and then
+      double rate = pick(3) ? 2000 + pick(60000) : rates[pick(9)];
+      switch (pick(9)) {
+        case 0:
+        case 1: {
+          const std::vector<int8_t>& data = pool[pick(uint32_t(pool.size()))];
+          uint32_t length = uint32_t(data.size());
+          mixer.SetSample(
+              channel, {data.data(), length, pick(length + 2), pick(length + 3), uint8_t(pick(2))});
+          break;
+        }
+        case 2:
+        case 3: {
+          int volume = int(pick(70));  // each draw in its own statement: a fixed order
+          uint32_t offset = pick(5) ? 0 : pick(300);
+          mixer.PlaySample(channel, rate, volume, offset);
+          break;
+        }
+        case 4:
+          mixer.SetRate(channel, rate);
+          break;
+        case 5:
+          mixer.SetVolume(channel, int(pick(70)));
+          break;
+        case 6:
+          mixer.SetPanning(channel, int(pick(141)) - 70);
+          break;
+        case 7:
+          pick(4) ? mixer.StopChannel(channel) : mixer.StopAll();
+          break;
+        case 8:
+          mixer.SetMasterVolume(int(pick(300)));
+          break;
+      }
+      size_t frames = pick(4) ? pick(1500) : pick(3);
+      bytes.assign(frames * c.format.FrameBytes(), 0x55);
+      mixer.Mix(bytes.data(), frames);
+      for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211u;
+    }
+    EXPECT_EQ(hash, c.hash) << std::hex << "0x" << hash << " for " << std::dec << c.format.rate_hz
+                            << " Hz " << int(c.format.bits) << "-bit " << int(c.format.channels)
+                            << " ch";
+  }
 }
 
 TEST(Mixer, ConvertSampleFlipsSignAlsoPast64K) {
