@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace kit {
 
 namespace {
@@ -11,9 +15,10 @@ namespace {
 constexpr int kChunkFrames = 512;
 
 // Gains are kept in 1/2^20 of full scale so that ramps move smoothly; the mixing loops
-// use them with 10 bits (kGainUse). A channel's sample is scaled to 16 bits (a value
-// × 256 plus the interpolated part), so one full-scale channel adds at most 2^25 and 32 of
-// them fit the 32-bit accumulator.
+// use them with 10 bits (kGainUse), 0..1024. A channel's sample is scaled to 16 bits (a
+// value × 256 plus the interpolated part, -32768..32512), so a voice adds at most 2^25 to
+// a side; a channel sounds through at most two voices (the tail fades as the new sound
+// rises), and 32 channels stay inside the 32-bit sums.
 constexpr int kGainBits = 20;
 constexpr int kGainUse = kGainBits - 10;
 
@@ -26,42 +31,104 @@ VolumeTable MakeLinearTable() {
 // One interpolated sample at `position` between `a` (the sample at its index) and `b`,
 // scaled to 16 bits. The fraction is taken to 8 bits: finer steps would vanish below the
 // samples' own 8-bit resolution, and the interpolation stays one multiply.
-inline int64_t Interpolate(int64_t a, int64_t b, uint64_t position) {
-  int64_t fraction = int64_t(uint32_t(position) >> 24);
+inline int32_t Interpolate(int32_t a, int32_t b, uint64_t position) {
+  int32_t fraction = int32_t(uint32_t(position) >> 24);
   return a * 256 + (b - a) * fraction;
 }
 
 // The same between data[index] and data[index + 1].
-inline int64_t InterpolateAt(const int8_t* data, uint64_t position) {
+inline int32_t InterpolateAt(const int8_t* data, uint64_t position) {
   const int8_t* at = data + (position >> 32);
   return Interpolate(at[0], at[1], position);
 }
 
-// The accumulator holds one 64-bit word per frame. In stereo both sides share it: the left
-// sum in the low 32 bits and the right sum above, so one multiply by the packed gains adds
-// a sample to both sides. Every partial sum fits 32 bits, so the halves separate again
-// exactly (Unpack).
-inline int64_t PackGains(int32_t left, int32_t right) {
-  return int64_t(uint64_t(uint32_t(right)) << 32) + left;
-}
-
+// The accumulator holds the sums in the order of the output: one per frame in mono, left
+// and right in stereo.
 template <bool kStereo>
-inline void Add(int64_t* acc, int i, int64_t s, int64_t gains) {
-  acc[i] += s * gains;
+inline void Add(int32_t* acc, int32_t s, int32_t gain_left, int32_t gain_right) {
+  if constexpr (kStereo) {
+    acc[0] += s * (gain_left >> kGainUse);
+    acc[1] += s * (gain_right >> kGainUse);
+  } else {
+    acc[0] += s * (gain_left >> kGainUse);
+  }
 }
 
-inline int32_t Low(int64_t word) {
-  return int32_t(uint32_t(uint64_t(word)));
+#if defined(__SSE2__) && defined(__x86_64__)
+// Mixes whole blocks of four frames of a run (every position in it has its next sample in
+// the data) and returns the frames done. The arithmetic is the scalar loop's, lane by lane:
+// the two samples and the weights (256 - fraction, fraction) meet in one multiply-add, and
+// so do the sample (which fits 16 bits) and each gain (0..1024), so every sum is exact.
+template <bool kStereo, bool kRamp>
+int MixBlocks(const int8_t* data, uint64_t& position, uint64_t step, int32_t* acc, int run,
+              int32_t& gain_left, int32_t& gain_right, int32_t delta_left, int32_t delta_right) {
+  const int blocks = run / 4;
+  if (blocks == 0) return 0;
+  // The fractions of the four frames' positions, moved on by four steps each block.
+  __m128i fractions = _mm_setr_epi32(
+      int32_t(uint32_t(position)), int32_t(uint32_t(position + step)),
+      int32_t(uint32_t(position + 2 * step)), int32_t(uint32_t(position + 3 * step)));
+  const __m128i fraction_step = _mm_set1_epi32(int32_t(uint32_t(4 * step)));
+  const __m128i full = _mm_set1_epi32(256);
+  // Gains in the lanes of the products: left, right per frame in stereo (two frames a
+  // vector), one per frame in mono. With kRamp each lane holds its frame's gain.
+  __m128i gains_a, gains_b, gain_step;
+  if constexpr (kStereo) {
+    gains_a =
+        _mm_setr_epi32(gain_left, gain_right, gain_left + delta_left, gain_right + delta_right);
+    gains_b = _mm_add_epi32(
+        gains_a, _mm_setr_epi32(2 * delta_left, 2 * delta_right, 2 * delta_left, 2 * delta_right));
+    gain_step = _mm_setr_epi32(4 * delta_left, 4 * delta_right, 4 * delta_left, 4 * delta_right);
+  } else {
+    gains_a = _mm_setr_epi32(gain_left, gain_left + delta_left, gain_left + 2 * delta_left,
+                             gain_left + 3 * delta_left);
+    gains_b = gains_a;
+    gain_step = _mm_set1_epi32(4 * delta_left);
+  }
+  __m128i used_a = _mm_srai_epi32(gains_a, kGainUse);
+  __m128i used_b = _mm_srai_epi32(gains_b, kGainUse);
+  uint64_t p = position;
+  for (int k = 0; k < blocks; ++k) {
+    // The sample pairs (data[index], data[index + 1]) of the four frames, as bytes.
+    uint64_t pairs = 0;
+    for (int j = 0; j < 4; ++j) {
+      uint16_t pair;
+      std::memcpy(&pair, data + (p >> 32), 2);
+      pairs |= uint64_t(pair) << (16 * j);
+      p += step;
+    }
+    __m128i bytes = _mm_cvtsi64_si128(int64_t(pairs));
+    __m128i samples = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
+    __m128i fraction = _mm_srli_epi32(fractions, 24);
+    __m128i weights = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(fraction, 16), fraction), full);
+    __m128i s = _mm_madd_epi16(samples, weights);  // a × (256 - f) + b × f
+    fractions = _mm_add_epi32(fractions, fraction_step);
+    if constexpr (kRamp) {
+      used_a = _mm_srai_epi32(gains_a, kGainUse);
+      used_b = _mm_srai_epi32(gains_b, kGainUse);
+      gains_a = _mm_add_epi32(gains_a, gain_step);
+      gains_b = _mm_add_epi32(gains_b, gain_step);
+    }
+    __m128i* out = reinterpret_cast<__m128i*>(acc);
+    if constexpr (kStereo) {
+      __m128i first = _mm_madd_epi16(_mm_unpacklo_epi32(s, s), used_a);
+      __m128i second = _mm_madd_epi16(_mm_unpackhi_epi32(s, s), used_b);
+      _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), first));
+      _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), second));
+      acc += 8;
+    } else {
+      _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), _mm_madd_epi16(s, used_a)));
+      acc += 4;
+    }
+  }
+  position = p;
+  if constexpr (kRamp) {
+    gain_left += 4 * blocks * delta_left;
+    gain_right += 4 * blocks * delta_right;
+  }
+  return 4 * blocks;
 }
-inline int32_t High(int64_t word) {
-  return int32_t((word - Low(word)) >> 32);
-}
-
-template <bool kStereo>
-inline int64_t Gains(int32_t left, int32_t right) {
-  if constexpr (kStereo) return PackGains(left >> kGainUse, right >> kGainUse);
-  return left >> kGainUse;
-}
+#endif
 
 // Mixes up to `frames` frames of `v` into `acc`; with kRamp the gains move by the deltas
 // every frame. Stops early when a sample without loop runs out (the voice goes inactive).
@@ -69,11 +136,14 @@ inline int64_t Gains(int32_t left, int32_t right) {
 // sounding part; the last sample of a loop interpolates towards the loop start, the last
 // of a plain sample towards silence.
 template <bool kStereo, bool kRamp>
-void MixVoice(Mixer::Voice& v, int64_t* acc, int frames) {
+void MixVoice(Mixer::Voice& v, int32_t* acc, int frames) {
+  constexpr int kWidth = kStereo ? 2 : 1;
   const int8_t* data = v.data;
   const uint64_t step = v.step;
   const uint64_t end = uint64_t(v.end) << 32;
   const uint64_t last = end - (uint64_t(1) << 32);  // positions below have a next sample
+  const int32_t delta_left = kRamp ? v.delta_left : 0;
+  const int32_t delta_right = kRamp ? v.delta_right : 0;
   uint64_t position = v.position;
   int32_t gain_left = v.gain_left, gain_right = v.gain_right;
   int done = 0;
@@ -93,32 +163,25 @@ void MixVoice(Mixer::Voice& v, int64_t* acc, int frames) {
       uint64_t before_last = (last - position + step - 1) / step;
       if (before_last < uint64_t(run)) run = int(before_last);
     }
-    int64_t* out = acc + done;
-    if constexpr (kRamp) {
-      for (int i = 0; i < run; ++i) {
-        int64_t s = InterpolateAt(data, position);
-        Add<kStereo>(out, i, s, Gains<kStereo>(gain_left, gain_right));
-        gain_left += v.delta_left;
-        gain_right += v.delta_right;
-        position += step;
-      }
-    } else {
-      const int64_t gains = Gains<kStereo>(gain_left, gain_right);
-      for (int i = 0; i < run; ++i) {
-        int64_t s = InterpolateAt(data, position);
-        Add<kStereo>(out, i, s, gains);
-        position += step;
-      }
+    int32_t* out = acc + done * kWidth;
+    int i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    i = MixBlocks<kStereo, kRamp>(data, position, step, out, run, gain_left, gain_right, delta_left,
+                                  delta_right);
+#endif
+    for (; i < run; ++i) {
+      Add<kStereo>(out + i * kWidth, InterpolateAt(data, position), gain_left, gain_right);
+      gain_left += delta_left;
+      gain_right += delta_right;
+      position += step;
     }
     done += run;
     if (done < frames && position >= last && position < end) {
-      int64_t next = v.loops ? data[v.loop_start] : 0;
-      int64_t s = Interpolate(data[v.end - 1], next, position);
-      Add<kStereo>(acc + done, 0, s, Gains<kStereo>(gain_left, gain_right));
-      if constexpr (kRamp) {
-        gain_left += v.delta_left;
-        gain_right += v.delta_right;
-      }
+      int32_t next = v.loops ? data[v.loop_start] : 0;
+      int32_t s = Interpolate(data[v.end - 1], next, position);
+      Add<kStereo>(acc + done * kWidth, s, gain_left, gain_right);
+      gain_left += delta_left;
+      gain_right += delta_right;
       position += step;
       ++done;
     }
@@ -142,7 +205,7 @@ void Advance(Mixer::Voice& v, int frames) {
 }
 
 template <bool kStereo>
-void MixChannel(Mixer::Voice& v, int64_t* acc, int frames) {
+void MixChannel(Mixer::Voice& v, int32_t* acc, int frames) {
   if (!v.active) return;
   if (v.ramp_left > 0) {
     int n = std::min(frames, v.ramp_left);
@@ -154,7 +217,7 @@ void MixChannel(Mixer::Voice& v, int64_t* acc, int frames) {
       if (v.stop_after_ramp) v.active = false;
     }
     frames -= n;
-    acc += n;
+    acc += n * (kStereo ? 2 : 1);
   }
   if (!v.active || frames == 0) return;
   if (v.gain_left == 0 && v.gain_right == 0) {
@@ -314,11 +377,11 @@ void Mixer::Mix(void* out, size_t frames) {
     std::fill_n(bytes, frames * format_.FrameBytes(), format_.bits == 8 ? 0x80 : 0);
     return;
   }
-  int64_t acc[kChunkFrames];
-  int32_t sums[kChunkFrames * 2];
+  int32_t acc[kChunkFrames * 2];
   while (frames > 0) {
     int n = int(std::min<size_t>(frames, kChunkFrames));
-    std::fill_n(acc, n, 0);
+    int count = n * width;
+    std::fill_n(acc, count, 0);
     for (int c = 0; c < channel_count_; ++c) {
       Channel& channel = channels_[c];
       if (stereo) {
@@ -329,23 +392,14 @@ void Mixer::Mix(void* out, size_t frames) {
         MixChannel<false>(channel.voice, acc, n);
       }
     }
-    int count = n * width;
-    for (int i = 0; i < n; ++i) {
-      if (stereo) {
-        sums[2 * i] = Low(acc[i]);
-        sums[2 * i + 1] = High(acc[i]);
-      } else {
-        sums[i] = int32_t(acc[i]);
-      }
-    }
     if (format_.bits == 16) {
       for (int i = 0; i < count; ++i) {
-        int16_t sample = int16_t(Clip16(sums[i] >> 10));
+        int16_t sample = int16_t(Clip16(acc[i] >> 10));
         std::memcpy(bytes + 2 * i, &sample, 2);
       }
       bytes += count * 2;
     } else {
-      for (int i = 0; i < count; ++i) bytes[i] = uint8_t((Clip16(sums[i] >> 10) >> 8) + 128);
+      for (int i = 0; i < count; ++i) bytes[i] = uint8_t((Clip16(acc[i] >> 10) >> 8) + 128);
       bytes += count;
     }
     frames -= size_t(n);
