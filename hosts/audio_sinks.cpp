@@ -1,6 +1,7 @@
 #include "hosts/audio_sinks.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +53,13 @@ bool WriteAt(int fd, const uint8_t* bytes, size_t size, off_t at) {
   }
   return true;
 }
+// Ends a file rewritten in place where its data ends: whatever an earlier, longer file held
+// beyond goes. Only regular files have a length to set; the rest keep their nature.
+bool CutAfter(int fd, off_t length) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= length) return true;
+  return ftruncate(fd, length) == 0;
+}
 }  // namespace
 
 void FinishWaveFiles() {
@@ -70,10 +78,14 @@ void FinishWaveFiles() {
   PutLittle32(riff, kHeaderBytes - 8 + data);
   PutLittle32(size, data);
   if (pwrite(fd, riff, 4, 4) != 4 || pwrite(fd, size, 4, kHeaderBytes - 4) != 4) return;
+  CutAfter(fd, kHeaderBytes + off_t{data});
 }
 
 std::unique_ptr<WavAudioSink> WavAudioSink::Create(const std::string& path, std::string& error) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // The file is rewritten in place and cut to its length at the close: truncating a file
+  // of the same name first would free its pages only to allocate them again (rendering a
+  // song again to the same file cost more to truncate than to write).
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = "cannot create the sound file " + path + ": " + std::strerror(errno);
     return nullptr;
@@ -160,7 +172,9 @@ void WavAudioSink::Write(std::span<const int16_t> interleaved_stereo) {
 bool WavAudioSink::Close() {
   if (fd_ < 0) return !failed_;
   WritePending();
-  if (!failed_) WriteHeader(data_bytes_);
+  if (!failed_ && WriteHeader(data_bytes_) && !CutAfter(fd_, kHeaderBytes + off_t{data_bytes_})) {
+    failed_ = true;
+  }
   if (g_wave_fd == fd_) {
     g_wave_fd = -1;
     g_wave_buffer = nullptr;

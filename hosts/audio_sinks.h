@@ -61,7 +61,7 @@ class DeferredAudioSink : public platform::AudioSink {
 // report false.
 class WavAudioSink : public platform::AudioSink {
  public:
-  // Creates (or truncates) the file; on failure returns nullptr and puts the reason,
+  // Creates (or rewrites) the file; on failure returns nullptr and puts the reason,
   // naming the path, into error.
   static std::unique_ptr<WavAudioSink> Create(const std::string& path, std::string& error);
   ~WavAudioSink() override;

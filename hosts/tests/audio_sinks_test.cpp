@@ -113,6 +113,30 @@ TEST_F(WavSinkTest, FinishWritesOutTheBufferAndCloseAgrees) {
   check("after Close");
 }
 
+// A file of the same name is rewritten in place: a longer one left from before is cut to
+// the new run's length, both by the close and by FinishWaveFiles.
+TEST_F(WavSinkTest, RewritingALongerFileKeepsNothingOfIt) {
+  const fs::path path = dir_ / "again.wav";
+  std::ofstream(path, std::ios::binary) << std::string(100000, 'x');
+  for (bool finish : {true, false}) {
+    std::string error;
+    auto sink = WavAudioSink::Create(path.string(), error);
+    ASSERT_TRUE(sink) << error;
+    sink->Write(std::vector<int16_t>{3, -3, 4, -4});
+    if (finish) FinishWaveFiles();
+    const auto check = [&] {
+      const auto b = ReadAll(path);
+      ASSERT_EQ(b.size(), 52u) << finish;
+      EXPECT_EQ(Le32(b, 40), 8u);
+      EXPECT_EQ(static_cast<int16_t>(Le16(b, 50)), -4);
+    };
+    if (finish) check();
+    EXPECT_TRUE(sink->Close());
+    check();
+    std::ofstream(path, std::ios::binary | std::ios::app) << std::string(5000, 'y');
+  }
+}
+
 TEST_F(WavSinkTest, EmptyRunIsAValidEmptyFile) {
   const fs::path path = dir_ / "empty.wav";
   std::string error;
