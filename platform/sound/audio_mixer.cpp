@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/machine/host.h"
 
 namespace platform {
@@ -63,6 +67,25 @@ AudioMixer::AudioMixer(Machine& machine)
   });
 }
 
+namespace {
+
+// The mix clipped to 16 bits; eight values at a time where the processor packs with
+// saturation (what the clamp is), the rest one by one.
+void Saturate(const int32_t* mix, int16_t* out, size_t count) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= count; i += 8) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
+  }
+#endif
+  for (; i < count; ++i)
+    out[i] = static_cast<int16_t>(std::clamp<int32_t>(mix[i], INT16_MIN, INT16_MAX));
+}
+
+}  // namespace
+
 AudioMixer::~AudioMixer() {
   Flush();
   link_->mixer = nullptr;
@@ -111,16 +134,7 @@ void AudioMixer::RenderTo(int64_t end_frame) {
       continue;
     }
     out_.resize(values);
-    const auto clamp = [](int32_t v) {
-      return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
-    };
-    // Runs of a fixed length, which the compiler turns into vector code.
-    constexpr size_t kRun = 16;
-    size_t i = 0;
-    for (; i + kRun <= values; i += kRun) {
-      for (size_t j = 0; j < kRun; ++j) out_[i + j] = clamp(mix_[i + j]);
-    }
-    for (; i < values; ++i) out_[i] = clamp(mix_[i]);
+    Saturate(mix_.data(), out_.data(), values);
     sink->Write(out_);
   }
 }

@@ -436,6 +436,30 @@ TEST(Silence, EverySourceFallsSilentOnceItsSoundHasStopped) {
   for (size_t i = 2 * before; i < sink.samples().size(); ++i) ASSERT_EQ(sink.samples()[i], 0);
 }
 
+// Sources that add up beyond 16 bits are clipped, not wrapped: a printer-port DAC and the
+// card's direct output both at their extremes, over blocks of every length.
+TEST(AudioMixer, TheMixIsClippedTo16Bits) {
+  auto m = MakeMachine("sound=sbpro:220:5:1;lpt=378");
+  CaptureAudioSink sink;
+  m->SetAudio(&sink);
+  m->Out8(0x226, 1);
+  m->Out8(0x226, 0);
+  m->Out8(0x22C, 0xD1);
+  for (const auto& [level, clipped] : {std::pair{0xFF, 32767}, std::pair{0x00, -32768}}) {
+    m->Out8(0x378, static_cast<uint8_t>(level));
+    m->Out8(0x22C, 0x10);
+    m->Out8(0x22C, static_cast<uint8_t>(level));
+    for (int64_t wait : {1'000'000, 13'577, 2'000'000}) {
+      m->Wait(wait);
+      m->Get<AudioMixer>().Flush();
+      const std::vector<int16_t>& got = sink.samples();
+      ASSERT_GE(got.size(), 2u);
+      EXPECT_EQ(got[got.size() - 1], clipped) << level;
+      EXPECT_EQ(got[got.size() - 2], clipped) << level;
+    }
+  }
+}
+
 // Under the virtual clock the same run sounds the same, sample for sample, silences
 // skipped or not: what a WAVE file of it holds is byte for byte the same.
 TEST(Silence, TheSameRunGivesTheSameSamples) {
