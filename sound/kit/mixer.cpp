@@ -231,6 +231,40 @@ inline int32_t Clip16(int32_t value) {
   return std::clamp(value, -32768, 32767);
 }
 
+// The sums to output samples: 16-bit signed, or 8-bit unsigned (the top byte, 80h
+// silence), clipped. The saturating packs clip exactly as Clip16 does.
+void Write16(const int32_t* sums, int count, uint8_t* bytes) {
+  int i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+  for (; i + 8 <= count; i += 8) {
+    __m128i a = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i)), 10);
+    __m128i b = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 4)), 10);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 2 * i), _mm_packs_epi32(a, b));
+  }
+#endif
+  for (; i < count; ++i) {
+    int16_t sample = int16_t(Clip16(sums[i] >> 10));
+    std::memcpy(bytes + 2 * i, &sample, 2);
+  }
+}
+
+void Write8(const int32_t* sums, int count, uint8_t* bytes) {
+  int i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+  const __m128i* in = reinterpret_cast<const __m128i*>(sums);
+  for (; i + 16 <= count; i += 16, in += 4) {
+    __m128i low = _mm_packs_epi32(_mm_srai_epi32(_mm_loadu_si128(in), 10),
+                                  _mm_srai_epi32(_mm_loadu_si128(in + 1), 10));
+    __m128i high = _mm_packs_epi32(_mm_srai_epi32(_mm_loadu_si128(in + 2), 10),
+                                   _mm_srai_epi32(_mm_loadu_si128(in + 3), 10));
+    __m128i top = _mm_packs_epi16(_mm_srai_epi16(low, 8), _mm_srai_epi16(high, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i),
+                     _mm_xor_si128(top, _mm_set1_epi8(int8_t(0x80))));
+  }
+#endif
+  for (; i < count; ++i) bytes[i] = uint8_t((Clip16(sums[i] >> 10) >> 8) + 128);
+}
+
 }  // namespace
 
 void KitConvertSample(uint8_t* data, size_t length) {
@@ -393,13 +427,10 @@ void Mixer::Mix(void* out, size_t frames) {
       }
     }
     if (format_.bits == 16) {
-      for (int i = 0; i < count; ++i) {
-        int16_t sample = int16_t(Clip16(acc[i] >> 10));
-        std::memcpy(bytes + 2 * i, &sample, 2);
-      }
+      Write16(acc, count, bytes);
       bytes += count * 2;
     } else {
-      for (int i = 0; i < count; ++i) bytes[i] = uint8_t((Clip16(acc[i] >> 10) >> 8) + 128);
+      Write8(acc, count, bytes);
       bytes += count;
     }
     frames -= size_t(n);
