@@ -90,14 +90,15 @@ int MixBlocks(const int8_t* data, uint64_t& position, uint64_t step, int32_t* ac
   uint64_t p = position;
   for (int k = 0; k < blocks; ++k) {
     // The sample pairs (data[index], data[index + 1]) of the four frames, as bytes.
-    uint64_t pairs = 0;
+    uint16_t pair[4];
     for (int j = 0; j < 4; ++j) {
-      uint16_t pair;
-      std::memcpy(&pair, data + (p >> 32), 2);
-      pairs |= uint64_t(pair) << (16 * j);
+      std::memcpy(&pair[j], data + (p >> 32), 2);
       p += step;
     }
-    __m128i bytes = _mm_cvtsi64_si128(int64_t(pairs));
+    __m128i bytes = _mm_cvtsi32_si128(pair[0]);
+    bytes = _mm_insert_epi16(bytes, pair[1], 1);
+    bytes = _mm_insert_epi16(bytes, pair[2], 2);
+    bytes = _mm_insert_epi16(bytes, pair[3], 3);
     __m128i samples = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
     __m128i fraction = _mm_srli_epi32(fractions, 24);
     __m128i weights = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(fraction, 16), fraction), full);
