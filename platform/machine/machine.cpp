@@ -1,5 +1,7 @@
 #include "platform/machine/machine.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -26,6 +28,14 @@ int64_t HostMonotonicNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// The host's clock to a kernel tick, a few times cheaper to read: enough to pace the
+// presents, which every poll looks at.
+int64_t CoarseHostNs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return int64_t{t.tv_sec} * kNsPerSecond + t.tv_nsec;
 }
 }  // namespace
 
@@ -343,12 +353,12 @@ void Machine::CheckBreak() {
 
 void Machine::Present() {
   if (display_) display_->Present(*this);
-  last_present_host_ns_ = HostMonotonicNs();
+  last_present_host_ns_ = CoarseHostNs();
 }
 
 void Machine::MaybePresent() {
   if (!display_) return;
-  if (HostMonotonicNs() - last_present_host_ns_ >= kPresentIntervalNs) Present();
+  if (CoarseHostNs() - last_present_host_ns_ >= kPresentIntervalNs) Present();
 }
 
 }  // namespace platform
