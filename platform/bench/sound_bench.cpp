@@ -1,5 +1,6 @@
 // One second of 22 kHz sound emulated under the virtual clock, against real time: through
-// the Sound Blaster's DMA ring (one interrupt per block), through per-sample port writes
+// the Sound Blaster's DMA ring (8-bit mono with one interrupt per block, and 16-bit stereo
+// as a mixing kit feeds it), through per-sample port writes
 // from the timer interrupt (a printer-port DAC, the DSP's direct output), and a second of
 // silence. The counter "x_real_time" is emulated seconds per second of the host.
 #include <benchmark/benchmark.h>
@@ -70,6 +71,32 @@ void BM_DmaRing(benchmark::State& state) {
   Report(state);
 }
 BENCHMARK(BM_DmaRing)->Unit(benchmark::kMillisecond);
+
+// The path a 16-bit stereo mixing kit takes: 22 kHz frames from an auto-init DMA ring,
+// taken by the DSP and rendered into the output frames, with no program work between.
+void BM_DmaRingStereo16(benchmark::State& state) {
+  auto m = MakeMachine("sound=sb16:220:5:1:5");
+  SumSink sink;
+  m->SetAudio(&sink);
+  testing::SbCard card(*m, 0x220);
+  card.Reset();
+  constexpr uint32_t kRing = 0x20000, kFrames = 2048, kRate = 22000;
+  for (uint32_t i = 0; i < kFrames; ++i) {
+    const double x = 2 * std::numbers::pi * static_cast<double>(i) / kFrames;
+    const auto left = static_cast<int16_t>(std::lround(12000 * std::sin(20 * x)));
+    const auto right = static_cast<int16_t>(std::lround(9000 * std::sin(31 * x + 1)));
+    m->memory().Write16(kRing + 4 * i, static_cast<uint16_t>(left));
+    m->memory().Write16(kRing + 4 * i + 2, static_cast<uint16_t>(right));
+  }
+  testing::ProgramDma(*m, 5, kRing, 2 * kFrames);
+  const uint32_t len = kFrames - 1;  // words of both sides in half the ring, less one
+  for (uint32_t b : {0x41u, kRate >> 8, kRate & 0xFF, 0xB6u, 0x30u, len & 0xFF, len >> 8})
+    card.Write(static_cast<uint8_t>(b));
+  for (auto _ : state) m->Wait(kNsPerSecond);
+  benchmark::DoNotOptimize(sink.sum_);
+  Report(state);
+}
+BENCHMARK(BM_DmaRingStereo16)->Unit(benchmark::kMillisecond);
 
 // The timer at 22 095 Hz, each interrupt writing one sample: to a printer port, or by the
 // DSP's direct-output command with its status polls.
