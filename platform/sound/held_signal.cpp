@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
+
+#include <emmintrin.h>
 
 namespace platform {
 
@@ -36,6 +37,25 @@ constexpr double kPerShortNs = 1.0 / static_cast<double>(kShortFrameNs);
 constexpr double kPerLongNs = 1.0 / static_cast<double>(kShortFrameNs + 1);
 double PerNs(int64_t span_ns) {
   return span_ns == kShortFrameNs ? kPerShortNs : kPerLongNs;
+}
+
+// Both sides of a frame as one pair of doubles, on SSE2, which every x86-64 has.
+using Pair = __m128d;
+
+Pair LevelsOf(const int32_t* left_right) {
+  return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left_right)));
+}
+Pair Spread(int64_t ns) {
+  return _mm_set1_pd(static_cast<double>(ns));
+}
+// Rounded half away from zero, as lround does: x plus a half of x's sign, truncated.
+__m128i Round(Pair x) {
+  const Pair half = _mm_or_pd(_mm_and_pd(x, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5));
+  return _mm_cvttpd_epi32(_mm_add_pd(x, half));
+}
+void AddTo(int32_t* out, __m128i values) {
+  __m128i* at = reinterpret_cast<__m128i*>(out);
+  _mm_storel_epi64(at, _mm_add_epi32(_mm_loadl_epi64(at), values));
 }
 
 }  // namespace
@@ -84,71 +104,52 @@ void HeldSignal::RenderMeans(const AudioBlock& block, std::vector<double>& out) 
 
 void HeldSignal::Render(const AudioBlock& block, double left_gain, double right_gain) {
   if (Steady() && left_ == 0 && right_ == 0) return;
-  // Rounded half away from zero, as lround does, without a library call or a branch.
-  const auto round = [](double x) { return static_cast<int32_t>(x + std::copysign(0.5, x)); };
-  // A frame that holds one level adds that level times the gain; a frame with changes
-  // adds the mean over its interval. A sample rate below the frame rate puts at most one
-  // change into a frame, and such frames alternate with held ones at random: that case
-  // is worked out without a branch on it (both sums, one chosen), the rest by the walk.
-  FrameEdges edges(block.first_frame);
-  int64_t f1 = edges.start();
+  // A frame that holds one level adds that level times the gain, worked out once per
+  // level; a frame with changes adds the mean over its interval. The level-times-
+  // nanoseconds sums are whole numbers below 2^53, so doubles hold them exactly.
+  const Pair gain = _mm_set_pd(right_gain, left_gain);
+  const Pair per_ns[2] = {_mm_mul_pd(_mm_set1_pd(kPerShortNs), gain),
+                          _mm_mul_pd(_mm_set1_pd(kPerLongNs), gain)};
   // The state in locals: the output is not known to alias the members.
-  int32_t level_l = left_, level_r = right_;
-  int64_t passed = passed_ns_;
-  size_t head = head_;
   const Change* changes = changes_.data();
   const size_t n = changes_.size();
-  int32_t held_left = round(level_l * left_gain), held_right = round(level_r * right_gain);
-  const Change none{kNever, 0, 0};
+  size_t head = head_;
+  int64_t next_ns = head < n ? changes[head].t_ns : kNever;
+  int64_t passed = passed_ns_;
+  alignas(8) int32_t now[2] = {left_, right_};
+  Pair level = LevelsOf(now);
+  __m128i held = Round(_mm_mul_pd(level, gain));
+  FrameEdges edges(block.first_frame);
+  int64_t f1 = edges.start();
   int32_t* out = block.stereo.data();
-  for (size_t i = 0; i < block.frames(); ++i, out += 2) {
+  int32_t* const end = out + 2 * block.frames();
+  for (; out != end; out += 2) {
     const int64_t f0 = f1;
     edges.Next();
     f1 = edges.start();
-    const double per_ns = PerNs(f1 - f0);
-    const Change& c = head < n ? changes[head] : none;
-    const Change& after = head + 1 < n ? changes[head + 1] : none;
-    if (after.t_ns < f1 || c.t_ns < f0) {
-      // Several changes in the frame, or one before it: the walk over them.
-      int64_t at = f0;
-      int64_t sum_l = 0, sum_r = 0;
-      while (head < n && changes[head].t_ns < f1) {
-        const Change& d = changes[head++];
-        const int64_t t = std::max(d.t_ns, f0);
-        sum_l += int64_t{level_l} * (t - at);
-        sum_r += int64_t{level_r} * (t - at);
-        at = t;
-        level_l = d.left;
-        level_r = d.right;
-        passed = d.t_ns;
-      }
-      sum_l += int64_t{level_l} * (f1 - at);
-      sum_r += int64_t{level_r} * (f1 - at);
-      out[0] += round(static_cast<double>(sum_l) * (per_ns * left_gain));
-      out[1] += round(static_cast<double>(sum_r) * (per_ns * right_gain));
-      held_left = round(level_l * left_gain);
-      held_right = round(level_r * right_gain);
+    if (next_ns >= f1) {
+      AddTo(out, held);
       continue;
     }
-    const bool changes_here = c.t_ns < f1;
-    const int64_t t = changes_here ? c.t_ns : f1;
-    const int32_t next_l = changes_here ? c.left : level_l;
-    const int32_t next_r = changes_here ? c.right : level_r;
-    const int64_t sum_l = int64_t{level_l} * (t - f0) + int64_t{next_l} * (f1 - t);
-    const int64_t sum_r = int64_t{level_r} * (t - f0) + int64_t{next_r} * (f1 - t);
-    const int32_t mean_l = round(static_cast<double>(sum_l) * (per_ns * left_gain));
-    const int32_t mean_r = round(static_cast<double>(sum_r) * (per_ns * right_gain));
-    out[0] += changes_here ? mean_l : held_left;
-    out[1] += changes_here ? mean_r : held_right;
-    passed = changes_here ? c.t_ns : passed;
-    head += changes_here ? 1 : 0;
-    level_l = next_l;
-    level_r = next_r;
-    held_left = round(level_l * left_gain);
-    held_right = round(level_r * right_gain);
+    Pair sum = _mm_setzero_pd();
+    int64_t at = f0;
+    do {  // a change before the frame counts from its start
+      const int64_t t = std::max(next_ns, f0);
+      sum = _mm_add_pd(sum, _mm_mul_pd(level, Spread(t - at)));
+      at = t;
+      level = LevelsOf(&changes[head].left);
+      passed = next_ns;
+      ++head;
+      next_ns = head < n ? changes[head].t_ns : kNever;
+    } while (next_ns < f1);
+    sum = _mm_add_pd(sum, _mm_mul_pd(level, Spread(f1 - at)));
+    AddTo(out, Round(_mm_mul_pd(sum, per_ns[f1 - f0 - kShortFrameNs])));
+    held = Round(_mm_mul_pd(level, gain));
   }
-  left_ = level_l;
-  right_ = level_r;
+  if (head > head_) {
+    left_ = changes[head - 1].left;
+    right_ = changes[head - 1].right;
+  }
   passed_ns_ = passed;
   head_ = head;
   Compact();
