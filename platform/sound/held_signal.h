@@ -29,14 +29,15 @@ class HeldSignal {
   template <class Next>
   void SetRun(size_t count, Next&& next) {
     if (count == 0) return;
-    int64_t t_ns;
-    int32_t left, right;
-    next(t_ns, left, right);
-    Set(t_ns, left, right);
+    Change first;
+    next(first.t_ns, first.left, first.right);
+    Set(first.t_ns, first.left, first.right);
+    // The rest written in place: a store per field, no test for room on the way.
+    const size_t from = changes_.size();
     Reserve(count - 1);
-    for (size_t i = 1; i < count; ++i) {
-      next(t_ns, left, right);
-      changes_.push_back({t_ns, left, right});
+    changes_.resize(from + count - 1);
+    for (Change *c = changes_.data() + from, *end = c + count - 1; c != end; ++c) {
+      next(c->t_ns, c->left, c->right);
     }
   }
   // Room for `more` changes without growing on the way.

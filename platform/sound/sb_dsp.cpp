@@ -322,16 +322,17 @@ template <bool kWide, bool kSigned, bool kStereo>
 void SbDsp::TakeUnits(size_t count) {
   Transfer& t = transfer_;
   // Unit k is due at base_ns + ceil(k × 10^9 / rate), k counted from base_unit: the
-  // quotient and remainder are carried from unit to unit instead of divided anew.
-  const int64_t rate = t.unit_rate;
+  // quotient and remainder are carried from unit to unit instead of divided anew. The
+  // loop's state lives in locals, which the stores of the changes cannot touch.
+  const int64_t rate = t.unit_rate, base_ns = t.base_ns;
   const int64_t step_q = kNsPerSecond / rate, step_r = kNsPerSecond % rate;
   const int64_t k0 = static_cast<int64_t>(t.done) - t.base_unit;
   int64_t q = k0 * kNsPerSecond / rate, r = k0 * kNsPerSecond % rate;
-  size_t i = 0;
+  const uint16_t* unit = units_.data();
   // The next unit's level and the time it is taken.
   const auto take = [&](int64_t& at) {
-    const uint16_t u = units_[i++];
-    at = t.base_ns + q + (r > 0 ? 1 : 0);
+    const uint16_t u = *unit++;
+    at = base_ns + q + (r > 0 ? 1 : 0);
     q += step_q;
     r += step_r;
     if (r >= rate) {
@@ -346,13 +347,19 @@ void SbDsp::TakeUnits(size_t count) {
                    [&](int64_t& at, int32_t& left, int32_t& right) { left = right = take(at); });
   } else {
     // A frame sounds when its right sample comes; a left one may wait for the next call.
-    const size_t frames = (count + (t.right_next ? 1 : 0)) / 2;
-    signal_.SetRun(frames, [&](int64_t& at, int32_t& left, int32_t& right) {
-      left = t.right_next ? t.left : take(at);
+    size_t rest = count;
+    if (t.right_next && rest > 0) {
+      int64_t at;
+      const int32_t right = take(at);
+      signal_.Set(at, t.left, right);
       t.right_next = false;
+      --rest;
+    }
+    signal_.SetRun(rest / 2, [&](int64_t& at, int32_t& left, int32_t& right) {
+      left = take(at);
       right = take(at);
     });
-    if (i < count) {
+    if (rest % 2 != 0) {
       int64_t at;
       t.left = take(at);
       t.right_next = true;
