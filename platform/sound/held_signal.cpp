@@ -1,34 +1,43 @@
 #include "platform/sound/held_signal.h"
 
-#include <algorithm>
-#include <climits>
-
 #include <emmintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <numeric>
 
 namespace platform {
 
 namespace {
 
-// The output frames' start times: frame k begins at ceil(k × 10^9 / rate), the quotient
-// and remainder carried from frame to frame instead of divided anew.
+// The output frames' start times: frame k begins at ceil(k × 10^9 / rate). The pattern
+// repeats every period (441 frames, 10 ms), so one period's starts, worked out once, give
+// every frame with an add and no carry from frame to frame.
+constexpr int64_t kPeriodFrames = kAudioRateHz / std::gcd(kNsPerSecond, kAudioRateHz);
+constexpr int64_t kPeriodNs = kNsPerSecond / std::gcd(kNsPerSecond, kAudioRateHz);
+constexpr auto kPeriodStarts = [] {
+  std::array<int32_t, kPeriodFrames> starts{};
+  for (int64_t j = 0; j < kPeriodFrames; ++j) {
+    starts[j] = static_cast<int32_t>((j * kNsPerSecond + kAudioRateHz - 1) / kAudioRateHz);
+  }
+  return starts;
+}();
+
 class FrameEdges {
  public:
   explicit FrameEdges(int64_t k)
-      : q_(k / kRate * kNsPerSecond + k % kRate * kNsPerSecond / kRate),
-        r_(k % kRate * kNsPerSecond % kRate) {}
-  int64_t start() const { return q_ + (r_ > 0 ? 1 : 0); }
+      : period_ns_(k / kPeriodFrames * kPeriodNs), j_(k % kPeriodFrames) {}
+  int64_t start() const { return period_ns_ + kPeriodStarts[j_]; }
   void Next() {
-    q_ += kNsPerSecond / kRate;
-    r_ += kNsPerSecond % kRate;
-    if (r_ >= kRate) {
-      r_ -= kRate;
-      ++q_;
+    if (++j_ == kPeriodFrames) {
+      j_ = 0;
+      period_ns_ += kPeriodNs;
     }
   }
 
  private:
-  static constexpr int64_t kRate = kAudioRateHz;
-  int64_t q_, r_;
+  int64_t period_ns_, j_;
 };
 
 // A frame lasts the short span or one nanosecond more: both reciprocals, worked out once.
@@ -110,13 +119,13 @@ void HeldSignal::Render(const AudioBlock& block, double left_gain, double right_
   const Pair gain = _mm_set_pd(right_gain, left_gain);
   const Pair per_ns[2] = {_mm_mul_pd(_mm_set1_pd(kPerShortNs), gain),
                           _mm_mul_pd(_mm_set1_pd(kPerLongNs), gain)};
-  // The state in locals: the output is not known to alias the members.
+  // The state in locals: the vector stores into the output may alias anything.
   const Change* changes = changes_.data();
   const size_t n = changes_.size();
   size_t head = head_;
   int64_t next_ns = head < n ? changes[head].t_ns : kNever;
   int64_t passed = passed_ns_;
-  alignas(8) int32_t now[2] = {left_, right_};
+  const int32_t now[2] = {left_, right_};
   Pair level = LevelsOf(now);
   __m128i held = Round(_mm_mul_pd(level, gain));
   FrameEdges edges(block.first_frame);

@@ -64,6 +64,8 @@ class HeldSignal {
 
  private:
   struct Change {
+    Change() {}  // unset: SetRun writes every field in place
+    Change(int64_t t, int32_t l, int32_t r) : t_ns(t), left(l), right(r) {}
     int64_t t_ns;
     int32_t left, right;
   };

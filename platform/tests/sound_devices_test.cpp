@@ -392,6 +392,42 @@ TEST(HeldSignal, FramesGetTheirMeansTimesTheGains) {
   }
 }
 
+TEST(HeldSignal, HeldLevelsRoundHalfAwayFromZeroOnEachSide) {
+  // Each gain puts the levels on ties: -1.5 goes to -2, 7.5 to 8, and after the change
+  // 3.5 to 4 and -13.5 to -14.
+  HeldSignal s;
+  s.Set(0, -3, 5);
+  s.Set(AudioFrameNs(4), 7, -9);
+  std::vector<int32_t> out(16, 0);
+  s.Render({2, out}, 0.5, 1.5);  // frames 2 to 9
+  for (size_t i : {0, 1}) {
+    EXPECT_EQ(out[2 * i], -2) << "frame " << i + 2;
+    EXPECT_EQ(out[2 * i + 1], 8) << "frame " << i + 2;
+  }
+  for (size_t i = 3; i < 8; ++i) {
+    EXPECT_EQ(out[2 * i], 4) << "frame " << i + 2;
+    EXPECT_EQ(out[2 * i + 1], -14) << "frame " << i + 2;
+  }
+}
+
+TEST(HeldSignal, ChangesOnFrameStartsFillTheirFramesAcrossTenMilliseconds) {
+  // The frames' start times repeat every 441 frames (10 ms): a block that crosses that
+  // point still begins each frame where a change on AudioFrameNs lands. The levels swing
+  // far from frame to frame, so a frame one nanosecond off shows.
+  constexpr int64_t kFirst = 430, kFrames = 24;
+  const auto level = [](int64_t k) { return int32_t(k % 2 ? 30000 - k : k - 30000); };
+  HeldSignal s;
+  for (int64_t k = kFirst - 1; k < kFirst + kFrames; ++k) {
+    s.Set(AudioFrameNs(k), level(k), -level(k));
+  }
+  std::vector<int32_t> out(2 * kFrames, 0);
+  s.Render({kFirst, out}, 1.0, 1.0);
+  for (int64_t i = 0; i < kFrames; ++i) {
+    EXPECT_EQ(out[2 * i], level(kFirst + i)) << "frame " << kFirst + i;
+    EXPECT_EQ(out[2 * i + 1], -level(kFirst + i)) << "frame " << kFirst + i;
+  }
+}
+
 TEST(Silence, EverySourceFallsSilentOnceItsSoundHasStopped) {
   auto m = MakeMachine("sound=sb16:220:5:1:5;lpt=378,278");
   CaptureAudioSink sink;
