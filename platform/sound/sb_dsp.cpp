@@ -318,52 +318,76 @@ int64_t SbDsp::UnitNs(uint32_t unit) const {
   return t.base_ns + (k * kNsPerSecond + t.unit_rate - 1) / t.unit_rate;
 }
 
+namespace {
+
+// The times of every stride-th unit from unit k on: unit k is due at
+// base_ns + ceil(k × 10^9 / rate), the quotient and remainder carried from one to the
+// next instead of divided anew (without a branch: the carry comes unevenly).
+class UnitTimes {
+ public:
+  UnitTimes(int64_t base_ns, int64_t rate, int64_t k, int64_t stride)
+      : base_ns_(base_ns),
+        rate_(rate),
+        step_q_(stride * kNsPerSecond / rate),
+        step_r_(stride * kNsPerSecond % rate),
+        q_(k * kNsPerSecond / rate),
+        r_(k * kNsPerSecond % rate) {}
+  int64_t Next() {
+    const int64_t at = base_ns_ + q_ + (r_ > 0 ? 1 : 0);
+    r_ += step_r_;
+    const bool carry = r_ >= rate_;
+    q_ += step_q_ + carry;
+    r_ = carry ? r_ - rate_ : r_;
+    return at;
+  }
+
+ private:
+  int64_t base_ns_, rate_, step_q_, step_r_, q_, r_;
+};
+
+template <bool kWide, bool kSigned>
+int32_t LevelOf(uint16_t unit) {
+  if constexpr (kWide) return kSigned ? int32_t{static_cast<int16_t>(unit)} : int32_t{unit} - 32768;
+  return (kSigned ? int32_t{static_cast<int8_t>(unit)} : (unit & 0xFF) - 128) * 256;
+}
+
+}  // namespace
+
 template <bool kWide, bool kSigned, bool kStereo>
 void SbDsp::TakeUnits(size_t count) {
   Transfer& t = transfer_;
-  // Unit k is due at base_ns + ceil(k × 10^9 / rate), k counted from base_unit: the
-  // quotient and remainder are carried from unit to unit instead of divided anew. The
-  // loop's state lives in locals, which the stores of the changes cannot touch.
-  const int64_t rate = t.unit_rate, base_ns = t.base_ns;
-  const int64_t step_q = kNsPerSecond / rate, step_r = kNsPerSecond % rate;
-  const int64_t k0 = static_cast<int64_t>(t.done) - t.base_unit;
-  int64_t q = k0 * kNsPerSecond / rate, r = k0 * kNsPerSecond % rate;
+  // The units counted from base_unit; the loops' state lives in locals, which the stores
+  // of the changes cannot touch.
+  const int64_t k = static_cast<int64_t>(t.done) - t.base_unit;
   const uint16_t* unit = units_.data();
-  // The next unit's level and the time it is taken.
-  const auto take = [&](int64_t& at) {
-    const uint16_t u = *unit++;
-    at = base_ns + q + (r > 0 ? 1 : 0);
-    q += step_q;
-    r += step_r;
-    if (r >= rate) {
-      r -= rate;
-      ++q;
-    }
-    if constexpr (kWide) return kSigned ? int32_t{static_cast<int16_t>(u)} : int32_t{u} - 32768;
-    return (kSigned ? int32_t{static_cast<int8_t>(u)} : (u & 0xFF) - 128) * 256;
-  };
+  const auto level = [](uint16_t u) { return LevelOf<kWide, kSigned>(u); };
   if constexpr (!kStereo) {
-    signal_.SetRun(count,
-                   [&](int64_t& at, int32_t& left, int32_t& right) { left = right = take(at); });
-  } else {
-    // A frame sounds when its right sample comes; a left one may wait for the next call.
-    size_t rest = count;
-    if (t.right_next && rest > 0) {
-      int64_t at;
-      const int32_t right = take(at);
-      signal_.Set(at, t.left, right);
-      t.right_next = false;
-      --rest;
-    }
-    signal_.SetRun(rest / 2, [&](int64_t& at, int32_t& left, int32_t& right) {
-      left = take(at);
-      right = take(at);
+    UnitTimes times(t.base_ns, t.unit_rate, k, 1);
+    signal_.SetRun(count, [&](int64_t& at, int32_t& left, int32_t& right) {
+      at = times.Next();
+      left = right = level(*unit++);
     });
-    if (rest % 2 != 0) {
-      int64_t at;
-      t.left = take(at);
-      t.right_next = true;
-    }
+    return;
+  }
+  // A frame sounds when its right sample comes; a left one may wait for the next call.
+  size_t rest = count;
+  int64_t first = k;
+  if (t.right_next && rest > 0) {
+    signal_.Set(UnitTimes(t.base_ns, t.unit_rate, first, 1).Next(), t.left, level(*unit++));
+    t.right_next = false;
+    --rest;
+    ++first;
+  }
+  UnitTimes times(t.base_ns, t.unit_rate, first + 1, 2);  // the right samples' times
+  signal_.SetRun(rest / 2, [&](int64_t& at, int32_t& left, int32_t& right) {
+    at = times.Next();
+    left = level(unit[0]);
+    right = level(unit[1]);
+    unit += 2;
+  });
+  if (rest % 2 != 0) {
+    t.left = level(unit[0]);
+    t.right_next = true;
   }
 }
 
