@@ -66,21 +66,32 @@ double SongSeconds(int channels) {
   return seconds;
 }
 
+namespace {
+std::string WithSong(std::string line, const fs::path& song) {
+  for (size_t at; (at = line.find("@SONG@")) != std::string::npos;)
+    line.replace(at, 6, song.string());
+  return line;
+}
+}  // namespace
+
 void TimeSongCommand(benchmark::State& state, const std::string& program,
-                     const std::string& command) {
+                     const std::string& command, const std::string& output) {
   if (std::system(("command -v '" + program + "' >/dev/null 2>&1").c_str()) != 0) {
     state.SkipWithError((program + " is not installed").c_str());
     return;
   }
   int channels = int(state.range(0));
   fs::path song = SongFile(channels);
-  std::string line = command;
-  for (size_t at; (at = line.find("@SONG@")) != std::string::npos;)
-    line.replace(at, 6, song.string());
+  std::string line = WithSong(command, song);
+  const fs::path written = WithSong(output, song);
   double seconds = SongSeconds(channels);
   for (size_t at; (at = line.find("@MS@")) != std::string::npos;)
     line.replace(at, 4, std::to_string(int(seconds * 1000)));
   for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ignored;
+    fs::remove(written, ignored);
+    state.ResumeTiming();
     if (std::system(line.c_str()) != 0) {
       state.SkipWithError((program + " failed").c_str());
       return;

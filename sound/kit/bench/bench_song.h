@@ -20,8 +20,10 @@ double SongSeconds(int channels);
 
 // Runs `command` (with @SONG@ the song file of state.range(0) channels) once per
 // iteration and counts seconds of sound made per second; skipped when `program` is not
-// installed.
+// installed. The file the command writes, `output` (@SONG@ as in the command), is removed
+// before every run outside the timing, so that each player writes a new file as a first
+// rendering does, none paying for or sparing itself the last run's file.
 void TimeSongCommand(benchmark::State& state, const std::string& program,
-                     const std::string& command);
+                     const std::string& command, const std::string& output);
 
 }  // namespace kit::bench

@@ -84,14 +84,16 @@ void OpenMptSong(benchmark::State& state) {
   kit::bench::TimeSongCommand(
       state, "openmpt123",
       "openmpt123 --quiet --render --samplerate 44100 --filter 2 --no-float --force "
-      "@SONG@ >/dev/null 2>&1");
+      "@SONG@ >/dev/null 2>&1",
+      "@SONG@.wav");
 }
 BENCHMARK(OpenMptSong)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void XmpSong(benchmark::State& state) {
   kit::bench::TimeSongCommand(
       state, "xmp",
-      "xmp --norc --quiet -d file -o @SONG@.raw -f 44100 -i linear @SONG@ >/dev/null 2>&1");
+      "xmp --norc --quiet -d file -o @SONG@.raw -f 44100 -i linear @SONG@ >/dev/null 2>&1",
+      "@SONG@.raw");
 }
 BENCHMARK(XmpSong)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
