@@ -27,7 +27,12 @@ constexpr auto kPeriodStarts = [] {
 class FrameEdges {
  public:
   explicit FrameEdges(int64_t k)
-      : period_ns_(k / kPeriodFrames * kPeriodNs), j_(k % kPeriodFrames) {}
+      : period_ns_(k / kPeriodFrames * kPeriodNs), j_(k % kPeriodFrames) {
+    if (j_ < 0) {  // a frame before time 0 still finds its place in the period
+      j_ += kPeriodFrames;
+      period_ns_ -= kPeriodNs;
+    }
+  }
   int64_t start() const { return period_ns_ + kPeriodStarts[j_]; }
   void Next() {
     if (++j_ == kPeriodFrames) {
