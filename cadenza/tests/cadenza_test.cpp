@@ -10,7 +10,7 @@
 #include "platform/machine/run.h"
 #include "rtl/system.h"
 #include "sound/kit/amf_module.h"
-#include "sound/kit/tests/amf_writer.h"
+#include "sound/kit/testing/amf_writer.h"
 
 namespace cadenza {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "platform/testing/shell.h"
 #include "platform/testing/temp_dir.h"
-#include "sound/kit/tests/amf_writer.h"
+#include "sound/kit/testing/amf_writer.h"
 #include "sound/kit/tests/song_render.h"
 
 namespace cadenza {

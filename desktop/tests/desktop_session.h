@@ -15,7 +15,7 @@
 #include "harness/harness.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/program_files.h"
-#include "sound/kit/tests/amf_writer.h"
+#include "sound/kit/testing/amf_writer.h"
 
 namespace desktop::testing {
 

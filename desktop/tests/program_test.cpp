@@ -16,7 +16,7 @@
 #include "platform/testing/audio_capture.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/video/screen_file.h"
-#include "sound/kit/tests/amf_writer.h"
+#include "sound/kit/testing/amf_writer.h"
 
 namespace {
 

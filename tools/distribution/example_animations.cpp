@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "tools/distribution/example_sounds.h"
-#include "viewers/decode/tests/fli_writer.h"
+#include "viewers/decode/testing/fli_writer.h"
 
 namespace examples {
 

@@ -22,7 +22,7 @@ extern "C" {
 #include "platform/machine/machine.h"
 #include "platform/machine/profile.h"
 #include "viewers/decode/fli_decoder.h"
-#include "viewers/decode/tests/fli_writer.h"
+#include "viewers/decode/testing/fli_writer.h"
 #include "viewers/fli_player.h"
 
 namespace {

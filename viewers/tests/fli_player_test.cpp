@@ -15,7 +15,7 @@
 #include "platform/video/snapshot.h"
 #include "platform/video/vga.h"
 #include "viewers/decode/fli_decoder.h"
-#include "viewers/decode/tests/fli_writer.h"
+#include "viewers/decode/testing/fli_writer.h"
 #include "viewers/decode/tests/tool_support.h"
 #include "viewers/graphics_mode.h"
 #include "viewers/tests/viewer_run.h"

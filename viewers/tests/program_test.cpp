@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/testing/temp_dir.h"
-#include "viewers/decode/tests/fli_writer.h"
+#include "viewers/decode/testing/fli_writer.h"
 #include "viewers/tests/picture_files.h"
 #include "viewers/tests/script_keys.h"
 #include "viewers/view_windows.h"
@@ -263,7 +263,6 @@ TEST(Program, PictureFromAnyExtensionWithASixteenColourPalette) {
         << c;
   }
 }
-
 
 // The animation's frames as the snapshots see them: frame 1, then frames 2 .. 4 over and
 // over, each picture the one its frames draw.

@@ -6,7 +6,7 @@
 #include "sound/kit/amf_module.h"
 #include "sound/kit/mixer.h"
 #include "sound/kit/module_player.h"
-#include "sound/kit/tests/amf_writer.h"
+#include "sound/kit/testing/amf_writer.h"
 
 namespace kit::bench {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "sound/kit/tests/amf_writer.h"
+#include "sound/kit/testing/amf_writer.h"
 
 namespace kit {
 namespace {

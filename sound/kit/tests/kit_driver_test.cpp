@@ -12,7 +12,7 @@
 #include "platform/sound/held_signal.h"
 #include "sound/kit/kit.h"
 #include "sound/kit/kit_state.h"
-#include "sound/kit/tests/amf_writer.h"
+#include "sound/kit/testing/amf_writer.h"
 #include "sound/kit/tests/song_render.h"
 
 namespace kit {

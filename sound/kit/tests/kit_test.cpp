@@ -8,7 +8,7 @@
 
 #include "harness/harness.h"
 #include "sound/kit/kit_state.h"
-#include "sound/kit/tests/amf_writer.h"
+#include "sound/kit/testing/amf_writer.h"
 
 namespace kit {
 namespace {

@@ -1,4 +1,4 @@
-// The module player judged by its sound: songs written with the tests' AMF writer are
+// The module player judged by its sound: songs written with the kit's AMF writer are
 // rendered and measured tick by tick, and the pitch and level of each tick compared with
 // what the format's rules give (periods, ticks of 2.5 / tempo s, the effects' steps).
 #include "sound/kit/module_player.h"
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sound/kit/amf_module.h"
-#include "sound/kit/tests/amf_writer.h"
+#include "sound/kit/testing/amf_writer.h"
 #include "sound/kit/tests/song_render.h"
 
 namespace kit {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "sound/kit/tests/amf_writer.h"
+#include "sound/kit/testing/amf_writer.h"
 #include "sound/kit/tests/song_render.h"
 
 namespace kit {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "viewers/decode/tests/fli_writer.h"
+#include "viewers/decode/testing/fli_writer.h"
 
 namespace viewers {
 namespace {

@@ -1,4 +1,4 @@
-#include "sound/kit/tests/amf_writer.h"
+#include "sound/kit/testing/amf_writer.h"
 
 #include <cmath>
 

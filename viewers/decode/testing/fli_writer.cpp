@@ -1,4 +1,4 @@
-#include "viewers/decode/tests/fli_writer.h"
+#include "viewers/decode/testing/fli_writer.h"
 
 #include <algorithm>
 

@@ -1,7 +1,8 @@
 #pragma once
-// A small writer of AMF files for the tests: `AmfFile` lays out every part as it stands in
-// a file, and `AmfSong` builds one from patterns of per-channel events (one stored track
-// per pattern column, the track map the identity) with sine or square samples.
+// A small writer of AMF files for tests, benchmarks and the example songs: `AmfFile` lays
+// out every part as it stands in a file, and `AmfSong` builds one from patterns of
+// per-channel events (one stored track per pattern column, the track map the identity)
+// with sine or square samples.
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
-// A small FLI writer for fixtures: chunks encoded from whole pictures (byte run, line delta
-// between two pictures, copy, black) or colour packets, frames of chunks, and the file.
-// Every chunk's size word is right and nothing is padded. Raw chunks and frames let a test
-// write what no encoder would.
+// A small FLI writer for fixtures and the example animations: chunks encoded from whole
+// pictures (byte run, line delta between two pictures, copy, black) or colour packets,
+// frames of chunks, and the file. Every chunk's size word is right and nothing is padded.
+// Raw chunks and frames let a test write what no encoder would.
 
 #include <cstdint>
 #include <span>
