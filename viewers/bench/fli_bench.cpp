@@ -3,7 +3,7 @@
 //           and the DAC (ports 3C8h/3C9h) of a virtual PC, as the player draws a frame;
 //   FFmpeg  libavcodec's FLIC decoder in process: each frame sent as the packet its demuxer
 //           makes (the 16-byte frame header and the data), one picture received.
-// Three animations of 120 frames written by the tests' FLI writer: byte-run frames (a whole
+// Three animations of 120 frames written by the FLI writer: byte-run frames (a whole
 // picture each, a third of its rows noise), and line-delta frames of a 96 x 64 block moving
 // over a background of runs, the block either noise (long literals) or runs of 7 pixels
 // (short repeats, broken where the block happens to match the background). Frames per
