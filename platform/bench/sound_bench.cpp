@@ -32,6 +32,23 @@ std::unique_ptr<Machine> MakeMachine(const char* settings) {
   return std::make_unique<Machine>(p, ClockMode::kVirtual);
 }
 
+// A machine of `settings` under the virtual clock with its sound summed, and its card at
+// 220h reset.
+struct CardRig {
+  explicit CardRig(const char* settings) : m(MakeMachine(settings)), card(*m, 0x220) {
+    m->SetAudio(&sink);
+    card.Reset();
+  }
+  // One emulated second per iteration.
+  void Run(benchmark::State& state) {
+    for (auto _ : state) m->Wait(kNsPerSecond);
+    benchmark::DoNotOptimize(sink.sum_);
+  }
+  std::unique_ptr<Machine> m;
+  SumSink sink;
+  testing::SbCard card;
+};
+
 uint8_t SineByte(int64_t n, double rate) {
   return static_cast<uint8_t>(std::lround(
       128 + 100 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(n) / rate)));
@@ -43,11 +60,8 @@ void Report(benchmark::State& state) {
 }
 
 void BM_DmaRing(benchmark::State& state) {
-  auto m = MakeMachine("sound=sb16:220:5:1:5");
-  SumSink sink;
-  m->SetAudio(&sink);
-  testing::SbCard card(*m, 0x220);
-  card.Reset();
+  CardRig rig("sound=sb16:220:5:1:5");
+  Machine* m = rig.m.get();
   constexpr uint32_t kRing = 0x20000, kHalf = 2048;
   int64_t n = 0;
   int half = 0;
@@ -65,9 +79,8 @@ void BM_DmaRing(benchmark::State& state) {
   }));
   m->Out8(0x21, static_cast<uint8_t>(m->In8(0x21) & ~0x20));
   testing::ProgramDma(*m, 1, kRing, 2 * kHalf);
-  for (uint8_t b : {0x41, 0x56, 0x22, 0xC6, 0x00, 0xFF, 0x07}) card.Write(b);
-  for (auto _ : state) m->Wait(kNsPerSecond);
-  benchmark::DoNotOptimize(sink.sum_);
+  for (uint8_t b : {0x41, 0x56, 0x22, 0xC6, 0x00, 0xFF, 0x07}) rig.card.Write(b);
+  rig.Run(state);
   Report(state);
 }
 BENCHMARK(BM_DmaRing)->Unit(benchmark::kMillisecond);
@@ -75,11 +88,8 @@ BENCHMARK(BM_DmaRing)->Unit(benchmark::kMillisecond);
 // The path a 16-bit stereo mixing kit takes: 22 kHz frames from an auto-init DMA ring,
 // taken by the DSP and rendered into the output frames, with no program work between.
 void BM_DmaRingStereo16(benchmark::State& state) {
-  auto m = MakeMachine("sound=sb16:220:5:1:5");
-  SumSink sink;
-  m->SetAudio(&sink);
-  testing::SbCard card(*m, 0x220);
-  card.Reset();
+  CardRig rig("sound=sb16:220:5:1:5");
+  Machine* m = rig.m.get();
   constexpr uint32_t kRing = 0x20000, kFrames = 2048, kRate = 22000;
   for (uint32_t i = 0; i < kFrames; ++i) {
     const double x = 2 * std::numbers::pi * static_cast<double>(i) / kFrames;
@@ -91,9 +101,8 @@ void BM_DmaRingStereo16(benchmark::State& state) {
   testing::ProgramDma(*m, 5, kRing, 2 * kFrames);
   const uint32_t len = kFrames - 1;  // words of both sides in half the ring, less one
   for (uint32_t b : {0x41u, kRate >> 8, kRate & 0xFF, 0xB6u, 0x30u, len & 0xFF, len >> 8})
-    card.Write(static_cast<uint8_t>(b));
-  for (auto _ : state) m->Wait(kNsPerSecond);
-  benchmark::DoNotOptimize(sink.sum_);
+    rig.card.Write(static_cast<uint8_t>(b));
+  rig.Run(state);
   Report(state);
 }
 BENCHMARK(BM_DmaRingStereo16)->Unit(benchmark::kMillisecond);
@@ -102,12 +111,9 @@ BENCHMARK(BM_DmaRingStereo16)->Unit(benchmark::kMillisecond);
 // DSP's direct-output command with its status polls.
 void BM_PerSamplePorts(benchmark::State& state) {
   const bool dsp = state.range(0) == 1;
-  auto m = MakeMachine("sound=sb:220:7:1;lpt=378");
-  SumSink sink;
-  m->SetAudio(&sink);
-  testing::SbCard card(*m, 0x220);
-  card.Reset();
-  card.Write(0xD1);
+  CardRig rig("sound=sb:220:7:1;lpt=378");
+  Machine* m = rig.m.get();
+  rig.card.Write(0xD1);
   int64_t n = 0;
   m->SetVector(0x08, m->InstallHandler([&](Regs&) {
     const uint8_t b = SineByte(n++, 22095);
@@ -126,8 +132,7 @@ void BM_PerSamplePorts(benchmark::State& state) {
   m->Out8(0x43, 0x36);
   m->Out8(0x40, 54);
   m->Out8(0x40, 0);
-  for (auto _ : state) m->Wait(kNsPerSecond);
-  benchmark::DoNotOptimize(sink.sum_);
+  rig.Run(state);
   state.SetLabel(dsp ? "DSP direct output" : "printer-port DAC");
   Report(state);
 }
