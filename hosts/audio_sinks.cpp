@@ -53,6 +53,7 @@ bool WriteAt(int fd, const uint8_t* bytes, size_t size, off_t at) {
   }
   return true;
 }
+
 // Ends a file rewritten in place where its data ends: whatever an earlier, longer file held
 // beyond goes. Only regular files have a length to set; the rest keep their nature.
 bool CutAfter(int fd, off_t length) {
