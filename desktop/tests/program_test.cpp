@@ -13,33 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "desktop/tests/test_files.h"
 #include "platform/testing/audio_capture.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/video/screen_file.h"
-#include "sound/kit/testing/amf_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using desktop::testing::ReadHostFile;
 
 std::string Song(int orders, const std::string& name) {
-  kit::test::AmfSong song(4);
-  song.file().name = name;
-  const int ins = song.AddInstrument(kit::test::SineSample(2000, 40));
-  std::vector<std::vector<kit::test::AmfEvent>> columns(4);
-  for (int c = 0; c < 4; ++c) {
-    columns[c] = {{0, 0x80, uint8_t(ins - 1)}, {0, uint8_t(48 + c * 4), 64}, {0, 0x81, 1}};
-  }
-  const int pattern = song.AddPattern(columns);
-  for (int i = 0; i < orders; ++i) song.Order(pattern);
-  const std::vector<uint8_t> bytes = song.Bytes();
+  const std::vector<uint8_t> bytes = desktop::testing::SongBytes(orders, name);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -73,7 +59,7 @@ class SonaxsProgram : public ::testing::Test {
     s.status = WEXITSTATUS(status);
     std::string error;
     EXPECT_TRUE(platform::ReadScreenFile(dir_ / "out.json", s.screen, error)) << error;
-    const std::string wave = ReadFile(dir_ / "out.wav");
+    const std::string wave = ReadHostFile(dir_ / "out.wav");
     size_t at = wave.find("data");
     if (at != std::string::npos && at + 8 <= wave.size()) {
       const size_t bytes =
@@ -106,7 +92,7 @@ TEST_F(SonaxsProgram, PlaysAPlayListIntoTheWaveFile) {
   const Session s =
       Run("Down Ins Down Ins Tab Enter wait:500 Space wait:500 Space wait:200 Right wait:2500 "
           "Alt-X \"y\"");
-  EXPECT_EQ(s.status, 0) << ReadFile(dir_ / "err.txt");
+  EXPECT_EQ(s.status, 0) << ReadHostFile(dir_ / "err.txt");
   ASSERT_GT(s.sound.size(), 44100u * 2 * 3);
   EXPECT_GT(Level(s.sound, 0.1, 0.4), 500);  // playing
   EXPECT_LT(Level(s.sound, 0.6, 0.9), 5);    // paused

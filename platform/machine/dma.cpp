@@ -9,6 +9,17 @@ namespace platform {
 namespace {
 // Page register port of each channel, minus 80h (channel 4's is the refresh page).
 constexpr std::array<uint8_t, 8> kPageIndex = {7, 3, 1, 2, 0xF, 0xB, 9, 0xA};
+
+// The count has run out: the channel says so and starts over (auto-init) or masks itself.
+void ReachTerminalCount(DmaChannel& ch) {
+  ch.terminal_count = true;
+  if (ch.auto_init()) {
+    ch.address = ch.base_address;
+    ch.count = ch.base_count;
+  } else {
+    ch.masked = true;
+  }
+}
 }  // namespace
 
 Dma::Dma(Machine& machine) : machine_(machine) {
@@ -162,13 +173,7 @@ size_t Dma::Transfer(int n, std::span<uint16_t> out) {
           continue;
         }
         ch.count = 0xFFFF;
-        ch.terminal_count = true;
-        if (ch.auto_init()) {
-          ch.address = ch.base_address;
-          ch.count = ch.base_count;
-        } else {
-          ch.masked = true;
-        }
+        ReachTerminalCount(ch);
         continue;
       }
     }
@@ -178,13 +183,7 @@ size_t Dma::Transfer(int n, std::span<uint16_t> out) {
     out[done++] = unit;
     ch.address = static_cast<uint16_t>(ch.decrement() ? ch.address - 1 : ch.address + 1);
     if (ch.count-- != 0) continue;
-    ch.terminal_count = true;
-    if (ch.auto_init()) {
-      ch.address = ch.base_address;
-      ch.count = ch.base_count;
-    } else {
-      ch.masked = true;
-    }
+    ReachTerminalCount(ch);
   }
   return done;
 }
